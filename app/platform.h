@@ -1,0 +1,26 @@
+// What the window's handlers need from the desktop besides the widgets:
+// tests replace it with a recording fake.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// Message-box flags as the handlers pass them.
+inline constexpr int kStopIcon = 16;
+inline constexpr int kInformationIcon = 64;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // A modal box with one OK button, owned by no window; returns when closed.
+    // flags: kStopIcon or kInformationIcon.
+    virtual void messageBox(const std::string& text, int flags, const std::string& title) = 0;
+
+    // The folder the user picked, as a local path without trailing "/" (the
+    // root stays "/"); "" when cancelled or when the choice is no local folder.
+    virtual std::string pickFolder(const std::string& title) = 0;
+
+    // The local date and time, to the second.
+    virtual std::tm now() = 0;
+};
