@@ -1,0 +1,289 @@
+// The window under the desktop's theme and font: every caption readable and
+// whole, whatever colours and font size the desktop brings.
+#include "support/fake_platform.h"
+#include "window_driver.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QtTest>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+double RelativeLuminance(QColor colour)
+{
+    const auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double ContrastRatio(QColor a, QColor b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The part of `widget` no later sibling lies on: labels run under the edit
+// box to their right, radio boxes under the next radio box.
+QRect VisibleRect(const QWidget* widget)
+{
+    int right = widget->width();
+    const QObjectList& siblings = widget->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
+        const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+        if (above && above->geometry().intersects(widget->geometry()) && above->x() > widget->x())
+            right = std::min(right, above->x() - widget->x());
+    }
+    return QRect(0, 0, right, widget->height());
+}
+
+struct Caption {
+    QWidget* widget;
+    QString text;
+    QRect room;  // where the caption may be painted, in the widget's coordinates
+    bool centred = false;
+};
+
+// Every caption of the controls now visible, with the room it has.
+QList<Caption> VisibleCaptions(const MainWindow& window)
+{
+    QList<Caption> captions;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || widget->objectName().isEmpty())
+            continue;
+        QStyle* style = widget->style();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            captions.append({label, label->text(), VisibleRect(label)});
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            captions.append({button, button->text(), style->subElementRect(QStyle::SE_PushButtonContents, &option, button), true});
+        } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            const QRect text = style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+            captions.append({radio, radio->text(), text.intersected(VisibleRect(radio))});
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            option.lineWidth = 1;
+            const QRect title = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            captions.append({group, group->title(), title.intersected(group->rect())});
+        } else if (auto* tabs = qobject_cast<TabControl*>(widget)) {
+            QTabBar* bar = tabs->tabBar();
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect header = bar->tabRect(i).intersected(bar->rect());
+                captions.append({bar, bar->tabText(i), header.adjusted(2, 2, -2, -2), true});
+            }
+        }
+    }
+    return captions;
+}
+
+// The text's contrast as painted into `room`: the most common colour there is
+// the background, the colour farthest from it in contrast the text.
+std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logicalRoom)
+{
+    // The shot has device pixels: under QT_SCALE_FACTOR more than the layout's.
+    const qreal scale = shot.devicePixelRatio();
+    const QRect room(QPoint(qRound(logicalRoom.left() * scale), qRound(logicalRoom.top() * scale)),
+                     QSize(qFloor(logicalRoom.width() * scale), qFloor(logicalRoom.height() * scale)));
+    std::map<QRgb, int> counts;
+    for (int y = room.top(); y <= room.bottom(); ++y)
+        for (int x = room.left(); x <= room.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    const QColor background(
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+    std::pair<double, QColor> best{1.0, background};
+    for (const auto& [rgb, count] : counts) {
+        const double ratio = ContrastRatio(QColor(rgb), background);
+        if (ratio > best.first)
+            best = {ratio, QColor(rgb)};
+    }
+    return best;
+}
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    const QColor face(53, 53, 53);
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Mid, QPalette::Dark})
+        dark.setColor(role, face);
+    for (auto role : {QPalette::Base, QPalette::AlternateBase})
+        dark.setColor(role, QColor(42, 42, 42));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+        dark.setColor(role, QColor(230, 230, 230));
+    dark.setColor(QPalette::Light, QColor(80, 80, 80));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    return dark;
+}
+
+}  // namespace
+
+class TestDesktopLook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void contrast_data();
+    void contrast();
+    void captionsFit_data();
+    void captionsFit();
+
+private:
+    QString styleName_;
+    QPalette palette_;
+    QFont font_;
+    FakePlatform platform_;
+};
+
+void TestDesktopLook::initTestCase()
+{
+    styleName_ = QApplication::style()->name();
+    palette_ = QApplication::palette();
+    font_ = QApplication::font();
+}
+
+void TestDesktopLook::cleanup()
+{
+    QApplication::setStyle(QStyleFactory::create(styleName_));
+    QApplication::setPalette(palette_);
+    QApplication::setFont(font_);
+}
+
+// A dark Qt or GTK theme reaches the program as the application's style and
+// palette, before the window is built or while it runs.
+void TestDesktopLook::contrast_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("desktop default") << QString() << false << false;
+    QTest::newRow("dark fusion") << "Fusion" << true << false;
+    QTest::newRow("dark windows style") << "Windows" << true << false;
+    QTest::newRow("dark theme while running") << "Fusion" << true << true;
+}
+
+void TestDesktopLook::contrast()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, dark);
+    QFETCH(bool, whileRunning);
+    const auto applyTheme = [&] {
+        if (!style.isEmpty())
+            QApplication::setStyle(QStyleFactory::create(style));
+        if (dark)
+            QApplication::setPalette(DarkPalette());
+    };
+    if (!whileRunning)
+        applyTheme();
+    // Without antialiasing every ink pixel has the text colour, so the
+    // measure does not depend on how thin strokes fall on the pixel grid.
+    QFont crisp = QApplication::font();
+    crisp.setStyleStrategy(QFont::NoAntialias);
+    QApplication::setFont(crisp);
+    MainWindow window(platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (whileRunning)
+        applyTheme();
+    // Text in every edit box, so each shows some.
+    Fill(window, {"编辑框_姓名=张三", "编辑框_电话号码=13800000000", "编辑框3=/home/用户", "编辑框_短信内容=你好"});
+
+    auto* tabs = Find<TabControl>(window, "选择夹1");
+    int measured = 0;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<Caption> captions = VisibleCaptions(window);
+        for (auto* edit : window.findChildren<QLineEdit*>()) {
+            if (edit->isVisibleTo(&window) && !edit->text().isEmpty())
+                captions.append({edit, edit->text(), edit->contentsRect().adjusted(2, 2, -2, -2)});
+        }
+        for (auto* edit : window.findChildren<QPlainTextEdit*>()) {
+            if (edit->isVisibleTo(&window))
+                captions.append({edit->viewport(), edit->toPlainText(), edit->viewport()->rect()});
+        }
+        for (const Caption& caption : captions) {
+            const QRect room(caption.widget->mapTo(&window, caption.room.topLeft()), caption.room.size());
+            const auto [ratio, text] = PaintedContrast(shot, room);
+            const QString what = caption.widget->objectName() + u' ' + caption.text;
+            // The specified pure red reaches 3.6:1 at most on a light face,
+            // so it is held to the 3:1 of large text; it must stay that red.
+            const bool red = text.red() > 200 && text.green() < 80 && text.blue() < 80;
+            QVERIFY2(ratio >= (red ? 3.0 : 4.5),
+                     qPrintable(QStringLiteral("%1: %2:1 (%3)").arg(what).arg(ratio, 0, 'f', 2).arg(text.name())));
+            ++measured;
+        }
+    }
+    QVERIFY(measured > 60);
+    // The colours the layout specifies stay as they are.
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(Find(window, "标签11")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(Find(window, "编辑框1")->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(Find(window, "编辑框1")->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+void TestDesktopLook::captionsFit_data()
+{
+    QTest::addColumn<int>("points");
+    for (int points = 9; points <= 12; ++points)
+        QTest::addRow("%d pt", points) << points;
+}
+
+// Every caption, measured in the font its control paints with, fits the room
+// its control gives it, and the page headers stay clear of the page controls.
+void TestDesktopLook::captionsFit()
+{
+    QFETCH(int, points);
+    QFont desktop = QApplication::font();
+    desktop.setPointSize(points);
+    QApplication::setFont(desktop);
+    MainWindow window(platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* tabs = Find<TabControl>(window, "选择夹1");
+    QTabBar* bar = tabs->tabBar();
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        for (const Caption& caption : VisibleCaptions(window)) {
+            // The ink of the caption where the style puts it: left-aligned, or
+            // centred by its advance; a glyph may overhang to the left into
+            // the spacing before the room, never out of the control.
+            const QFontMetrics metrics(caption.widget->font());
+            const int start = caption.centred ? (caption.room.width() - metrics.horizontalAdvance(caption.text)) / 2 : 0;
+            const QRect ink = metrics.boundingRect(caption.text).translated(start, 0);
+            const QString what = QStringLiteral("%1 %2: ink %3..%4 in %5 px")
+                                     .arg(caption.widget->objectName(), caption.text)
+                                     .arg(ink.left())
+                                     .arg(ink.right())
+                                     .arg(caption.room.width());
+            QVERIFY2(caption.room.left() + ink.left() >= 0 && ink.right() < caption.room.width(), qPrintable(what));
+            QVERIFY2(metrics.height() <= caption.room.height(), qPrintable(what));
+        }
+        for (QWidget* control : tabs->page(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!bar->geometry().intersects(control->geometry()), qPrintable(control->objectName()));
+    }
+    QVERIFY(bar->geometry().right() < tabs->width());
+    QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+}
+
+QTEST_MAIN(TestDesktopLook)
+#include "tst_desktop_look.moc"
