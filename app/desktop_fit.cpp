@@ -3,14 +3,11 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-int PageStepForKey(int key, Qt::KeyboardModifiers modifiers)
-{
+int PageStepForKey(int key, Qt::KeyboardModifiers modifiers) {
     modifiers &= ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier) {
-        if (key == Qt::Key_Tab || key == Qt::Key_PageDown)
-            return 1;
-        if (key == Qt::Key_PageUp)
-            return -1;
+        if (key == Qt::Key_Tab || key == Qt::Key_PageDown) return 1;
+        if (key == Qt::Key_PageUp) return -1;
     }
     // X11 turns Shift+Tab into Backtab; other platforms keep Tab.
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_Tab || key == Qt::Key_Backtab))
@@ -18,13 +15,11 @@ int PageStepForKey(int key, Qt::KeyboardModifiers modifiers)
     return 0;
 }
 
-int WrappedPage(int current, int step, int count)
-{
+int WrappedPage(int current, int step, int count) {
     return ((current + step) % count + count) % count;
 }
 
-QPalette ClassicPalette()
-{
+QPalette ClassicPalette() {
     QPalette palette(Qt::black, QColor(240, 240, 240), Qt::white, QColor(160, 160, 160), QColor(160, 160, 160),
                      Qt::black, Qt::white, Qt::white, QColor(240, 240, 240));
     palette.setColor(QPalette::ButtonText, Qt::black);
@@ -43,37 +38,31 @@ QPalette ClassicPalette()
     return palette;
 }
 
-QStyle* CreatePaletteStyle()
-{
+QStyle* CreatePaletteStyle() {
     // Fusion draws every control from the palette; theme styles such as
     // GTK's or Kvantum's bring their own colours and would undo it.
     return QStyleFactory::create(QStringLiteral("Fusion"));
 }
 
-QFont LayoutFont(const QFont& desktop)
-{
+QFont LayoutFont(const QFont& desktop) {
     QFont font(desktop);
     font.setPixelSize(kLayoutFontPixelSize);
     return font;
 }
 
-QString AccessibleNameFromCaption(QString caption)
-{
+QString AccessibleNameFromCaption(QString caption) {
     caption.remove(u'：');
     caption.remove(u':');
     return caption;
 }
 
-QPoint CentredFramePosition(const QRect& screen, const QSize& frame)
-{
+QPoint CentredFramePosition(const QRect& screen, const QSize& frame) {
     return screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
 }
 
-QString PreferredPlatform(const QProcessEnvironment& environment)
-{
+QString PreferredPlatform(const QProcessEnvironment& environment) {
     const auto has = [&](const char* name) { return !environment.value(QString::fromLatin1(name)).isEmpty(); };
     const bool wayland = has("WAYLAND_DISPLAY") || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == u"wayland";
-    if (has("QT_QPA_PLATFORM") || !has("DISPLAY") || !wayland)
-        return {};
+    if (has("QT_QPA_PLATFORM") || !has("DISPLAY") || !wayland) return {};
     return QStringLiteral("xcb");
 }
