@@ -29,5 +29,7 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Waits for another apt run (a desktop updater, a second build) instead of failing on its lock.
+apt_get=(apt-get -q -o DPkg::Lock::Timeout=600)
+$sudo "${apt_get[@]}" update
+$sudo "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
