@@ -34,12 +34,19 @@ bool FitsSocketAddress(const std::string& folder) {
     return SocketPathIn(folder).size() < sizeof(sockaddr_un::sun_path);
 }
 
+// The cache folder is made when missing, as the XDG rules ask; an account
+// without a home folder has none and goes on to the fallback.
+bool UsableCacheDir(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string ChooseFolder(const PrivateService& service, uid_t uid) {
     if (IsAbsolute(service.runtimeDir) && CheckPrivateFolder(service.runtimeDir, uid) == FolderCheck::Private)
         return service.runtimeDir + "/qrgen";
     if (IsAbsolute(service.cacheDir)) {
         const std::string folder = service.cacheDir + "/qrgen-" + HostName();
-        if (FitsSocketAddress(folder)) return folder;
+        if (FitsSocketAddress(folder) && UsableCacheDir(service.cacheDir)) return folder;
     }
     return service.fallbackRoot + "/qrgen-" + std::to_string(uid);
 }
@@ -59,18 +66,8 @@ FolderCheck CheckPrivateFolder(const std::string& path, uid_t owner) {
 ServiceFolder MakeServiceFolder(const PrivateService& service) {
     const uid_t uid = geteuid();
     ServiceFolder folder{ChooseFolder(service, uid)};
-    if (!FitsSocketAddress(folder.path)) {
-        folder.check = FolderCheck::Missing;
-        return folder;
-    }
-    // The folder above is missing only when it is a cache folder not made
-    // yet; it gets the mode the XDG rules ask for.
-    mkdir(folder.path.substr(0, folder.path.rfind('/')).c_str(), 0700);
-    if (mkdir(folder.path.c_str(), 0700) != 0 && errno != EEXIST) {
-        folder.check = FolderCheck::Missing;
-        return folder;
-    }
-    folder.check = CheckPrivateFolder(folder.path, uid);
+    const bool made = FitsSocketAddress(folder.path) && (mkdir(folder.path.c_str(), 0700) == 0 || errno == EEXIST);
+    folder.check = made ? CheckPrivateFolder(folder.path, uid) : FolderCheck::Missing;
     return folder;
 }
 

@@ -18,8 +18,9 @@ struct ServiceFolder {
 // The folder of this user's private service: "qrgen" in runtimeDir when that
 // is a private folder; else "qrgen-<host name>" in cacheDir, a folder of the
 // user's own that no other account can write in (made with mode 0700 when
-// missing); else, when that path is too long for a socket address or no
-// cacheDir is known, "qrgen-<uid>" in fallbackRoot. Makes it with mode 0700
+// missing); else, when no cacheDir is known or it cannot be made or written,
+// or the path is too long for a socket address, "qrgen-<uid>" in
+// fallbackRoot. Makes it with mode 0700
 // when missing and checks it with CheckPrivateFolder. The host name keeps
 // the machines that share a home folder apart.
 ServiceFolder MakeServiceFolder(const PrivateService& service);

@@ -140,6 +140,7 @@ void TestServiceSocket::serviceFolder_data() {
     QTest::newRow("runtime dir open to others") << "run" << "cache" << "0755" << cached << usable;
     QTest::newRow("cache folder made") << "" << "new/cache" << "" << "new/" + cached << usable;
     QTest::newRow("cache path too long") << "" << longCache << "" << fallback << usable;
+    QTest::newRow("no home for the cache folder") << "" << "missing/cache" << "" << fallback << usable;
     QTest::newRow("no cache folder known") << "" << "" << "" << fallback << usable;
     QTest::newRow("qrgen a link") << "run" << "cache" << "link" << "run/qrgen" << int(qr::FolderCheck::Link);
     QTest::newRow("qrgen open to others") << "run" << "cache" << "open" << "run/qrgen"
