@@ -3,6 +3,7 @@
 #include "app/control_table.h"
 #include "app/controls.h"
 #include "app/desktop_fit.h"
+#include "app/fixed_window_state.h"
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 
 #include <variant>
 
@@ -144,9 +144,7 @@ QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& but
 }  // namespace
 
 MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
-    : platform_(platform),
-      service_(std::move(service)),
-      onWayland_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    : platform_(platform), service_(std::move(service)) {
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("二维码生成器ByVelkrand"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -155,7 +153,9 @@ MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
     // A Wayland compositor may impose its maximized size, which Qt 6.4 must
     // then take or die of a protocol error: there the window only has a
     // minimum size and goes back to its own after the state is undone.
-    if (onWayland_) setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    new FixedWindowState(*this, QSize(kClientWidth, kClientHeight));
     // The colours and pixel positions were drawn for a light desktop and a
     // 12-pixel font: a dark theme's colours or a larger desktop font would
     // leave black captions on dark faces and cut captions.
@@ -254,27 +254,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     tabs->setCurrentIndex(WrappedPage(tabs->currentIndex(), step, tabs->count()));
     if (QWidget* first = FirstFocusStop(*tabs->page(tabs->currentIndex()))) first->setFocus(Qt::TabFocusReason);
     return true;
-}
-
-// The layout is fixed: a maximize or fullscreen request from the window
-// manager, its title bar or its keys is undone, only minimizing is kept.
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !onWayland_) leaveRefusedState();
-}
-
-// Under Wayland the window first takes the compositor's maximized size:
-// answering that configure with another size is a protocol error.
-void MainWindow::resizeEvent(QResizeEvent*) {
-    if (onWayland_) QTimer::singleShot(0, this, &MainWindow::leaveRefusedState);
-}
-
-void MainWindow::leaveRefusedState() {
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-    setWindowState(windowState() & Qt::WindowMinimized);
-    // A compositor confirms the normal state a round trip later; only then
-    // may the window take its own size again.
-    QTimer::singleShot(onWayland_ ? 300 : 0, this, [this] { resize(kClientWidth, kClientHeight); });
 }
 
 template <class T>

@@ -1,7 +1,8 @@
 // The window on a Wayland compositor: a headless weston of the test's own,
 // in a private runtime folder. Maximize and fullscreen requests, as Qt's own
-// title bar sends them, neither end the program nor change the window's
-// size. Skips when weston or Qt's Wayland plugin is missing.
+// title bar sends them, and a new size, as a drag on the frame's edge brings
+// it, neither end the program nor change the window's size. Skips when
+// weston or Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
 #include "app/desktop_fit.h"
@@ -82,9 +83,10 @@ private:
 }  // namespace
 
 // Child mode: shows the window on the Wayland display of the environment,
-// asks for `state` as Qt's title bar does, and ends 0 when the window is
-// back to its own state and size; a protocol error ends it before that.
-int ShowAndRequest(int argc, char** argv, Qt::WindowState state) {
+// asks for `request` ("maximized", "fullscreen" or "resized") as Qt's title
+// bar does, and ends 0 when the window is back to its own state and size; a
+// protocol error ends it before that.
+int ShowAndRequest(int argc, char** argv, std::string_view request) {
     QApplication app(argc, argv);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return 2;
     FakePlatform platform;
@@ -95,7 +97,10 @@ int ShowAndRequest(int argc, char** argv, Qt::WindowState state) {
     // still fails a maximize that arrives while the first configure is on
     // its way.
     QTest::qWait(1000);
-    window.windowHandle()->setWindowStates(state);
+    if (request == "resized")
+        window.windowHandle()->resize(900, 500);
+    else
+        window.windowHandle()->setWindowStates(request == "fullscreen" ? Qt::WindowFullScreen : Qt::WindowMaximized);
     // Let the compositor answer and the window answer it back.
     QTest::qWait(1500);
     return window.windowState() == Qt::WindowNoState && window.size() == QSize(600, 324) ? 0 : 1;
@@ -139,6 +144,7 @@ void TestWayland::refusedStatesKeepTheProgram_data() {
     QTest::addColumn<QString>("state");
     QTest::newRow("maximized") << "maximized";
     QTest::newRow("fullscreen") << "fullscreen";
+    QTest::newRow("resized") << "resized";
     // clang-format on
 }
 
@@ -167,9 +173,7 @@ void TestWayland::refusedStatesKeepTheProgram() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--request")
-        return ShowAndRequest(argc, argv,
-                              std::string_view(argv[2]) == "fullscreen" ? Qt::WindowFullScreen : Qt::WindowMaximized);
+    if (argc == 3 && std::string_view(argv[1]) == "--request") return ShowAndRequest(argc, argv, argv[2]);
     QCoreApplication app(argc, argv);
     TestWayland test;
     return QTest::qExec(&test, argc, argv);
