@@ -9,6 +9,8 @@
 #include "app/picture_export.h"
 #include "save/save.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -27,6 +29,15 @@ namespace {
 // The colours of the classic desktop the window was drawn for.
 const QColor kWindowBackground(192, 192, 192);
 const QColor kRed(255, 0, 0);
+
+const QKeySequence kCopyPictureKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+
+// Screen readers announce the window as a frame with its caption; a plain
+// top-level QWidget would be an unnamed filler to them.
+QAccessibleInterface* AccessibleWindow(const QString& className, QObject* object) {
+    if (className != QLatin1String("MainWindow")) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
 
 // While a fetch blocks the window: the wait cursor, and afterwards the clicks
 // and keys given meanwhile are dropped, so an impatient user's repeated
@@ -145,6 +156,8 @@ QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& but
 
 MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
     : platform_(platform), service_(std::move(service)) {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(AccessibleWindow), true);
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("二维码生成器ByVelkrand"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -224,9 +237,15 @@ void MainWindow::wireEvents() {
     connect(control<QLineEdit>("编辑框1"), &QLineEdit::textChanged, this, &MainWindow::MirrorPictureSize);
     connect(control<QPushButton>("按钮7"), &QPushButton::clicked, this, &MainWindow::SaveQrImage);
     // Copy and drag out the picture as a save at the size boxes' size would write it.
-    new PictureExport(
+    auto* exporter = new PictureExport(
         picture_, [this] { return save::PictureToSave(picture_->picture(), text("编辑框1"), text("编辑框2")); },
         [this] { return platform_.now(); });
+    // The picture box is no focus stop: its copy is reached from every
+    // control by a key, and by screen readers as the box's own action.
+    QAction* copy = exporter->copyAction();
+    copy->setShortcut(kCopyPictureKeys);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    picture_->addAction(copy);
 }
 
 // Qt strips Tab focus from all but one radio box of a group; here every
