@@ -110,8 +110,10 @@ QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& but
     case ControlKind::TabPage: return static_cast<TabControl*>(parent)->addPage(text, QString::fromUtf8(row.name));
     case ControlKind::PictureBox: return new PictureBox(parent);
     case ControlKind::Label:
-    case ControlKind::RedLabel: {
+    case ControlKind::RedLabel:
+    case ControlKind::CondensedLabel: {
         auto* label = new QLabel(text, parent);
+        if (row.kind == ControlKind::CondensedLabel) label->setFont(CondensedFont(label->font()));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);

@@ -11,7 +11,7 @@ packages=(
   libmicrohttpd-dev libqrencode-dev
   libzxing-dev  # the window reads each shown picture back
   zbar-tools libzbar-dev  # bench_scan measures zbar beside zxing-cpp
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
   xvfb xauth openbox xfwm4 icewm fluxbox dbus-daemon x11-utils wmctrl  # window tests that need a real X server and window managers
   weston qt6-wayland  # the window under a Wayland compositor
   lintian desktop-file-utils appstream dpkg-dev fakeroot file  # packaging and its checks

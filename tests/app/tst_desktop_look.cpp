@@ -4,6 +4,7 @@
 #include "window_driver.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -229,21 +230,49 @@ void TestDesktopLook::contrast() {
 
 void TestDesktopLook::captionsFit_data() {
     QTest::addColumn<int>("points");
+    QTest::addColumn<QStringList>("families");
     for (int points = 9; points <= 12; ++points)
-        QTest::addRow("%d pt", points) << points;
+        QTest::addRow("%d pt", points) << points << QStringList();
+    // The Chinese fonts of Debian's desktops, beside a Latin one or alone.
+    QTest::newRow("DejaVu Sans and WenQuanYi") << 10 << QStringList{"DejaVu Sans", "WenQuanYi Micro Hei"};
+    QTest::newRow("Noto Sans CJK SC") << 10 << QStringList{"Noto Sans CJK SC"};
+}
+
+// The rightmost column, in the widget's coordinates, where `widget` painted
+// alone shows ink: a colour other than its background.
+int InkRight(QWidget* widget) {
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = widget->palette().color(widget->backgroundRole()).rgb();
+    for (int x = shot.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) > 48) return qFloor(x / shot.devicePixelRatio());
+        }
+    }
+    return -1;
 }
 
 // Every caption, measured in the font its control paints with, fits the room
 // its control gives it, and the page headers stay clear of the page controls.
 void TestDesktopLook::captionsFit() {
     QFETCH(int, points);
+    QFETCH(QStringList, families);
     QFont desktop = QApplication::font();
     desktop.setPointSize(points);
+    if (!families.isEmpty()) {
+        for (const QString& family : families) {
+            if (!QFontDatabase::hasFamily(family)) QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+        }
+        desktop.setFamilies(families);
+    }
     QApplication::setFont(desktop);
     MainWindow window(platform_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // Noto Sans CJK SC draws 微 one pixel left of its origin, so 标签5 loses
+    // the faint edge of its first stroke; the named fonts are here for the
+    // ends of the captions.
+    const int leftOverhangAllowed = families.isEmpty() ? 0 : 1;
     auto* tabs = Find<TabControl>(window, "选择夹1");
     QTabBar* bar = tabs->tabBar();
     for (int page = 0; page < tabs->count(); ++page) {
@@ -261,8 +290,14 @@ void TestDesktopLook::captionsFit() {
                                      .arg(ink.left())
                                      .arg(ink.right())
                                      .arg(caption.room.width());
-            QVERIFY2(caption.room.left() + ink.left() >= 0 && ink.right() < caption.room.width(), qPrintable(what));
+            QVERIFY2(caption.room.left() + ink.left() >= -leftOverhangAllowed && ink.right() < caption.room.width(),
+                     qPrintable(what));
             QVERIFY2(metrics.height() <= caption.room.height(), qPrintable(what));
+            // The metrics leave out the antialiased edge and where the label
+            // starts its text: what is painted must end in the room too.
+            if (qobject_cast<QLabel*>(caption.widget))
+                QVERIFY2(InkRight(caption.widget) < caption.room.width(),
+                         qPrintable(what + QStringLiteral(", painted to %1").arg(InkRight(caption.widget))));
         }
         for (QWidget* control : tabs->page(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!bar->geometry().intersects(control->geometry()), qPrintable(control->objectName()));
