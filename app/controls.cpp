@@ -89,6 +89,10 @@ void TabControl::paintEvent(QPaintEvent*) {
     frame.tabBarSize = tabs_->sizeHint();
     frame.rect = QRect(0, 0, width(), height() - tabBarHeight() + 1);
     painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    // Styles fill the page a shade of their own (Fusion lighter than the
+    // button face), which would leave a band behind every opaque label: the
+    // page takes the control's own face inside the frame's line.
+    painter.fillRect(frame.rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Window));
 }
 
 namespace {

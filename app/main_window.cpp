@@ -94,6 +94,10 @@ void makeEditColours(QWidget* edit) {
     edit->setPalette(palette);
 }
 
+bool IsLabel(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::RedLabel || kind == ControlKind::CondensedLabel;
+}
+
 QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& buttonFace) {
     const QString text = QString::fromUtf8(row.text);
     switch (row.kind) {
@@ -212,7 +216,7 @@ void MainWindow::buildControls() {
         else if (row.kind == ControlKind::MultiLineEdit)
             widget->setAccessibleName(pageTitle + QStringLiteral("内容"));
         else if ((row.kind == ControlKind::LineEdit || row.kind == ControlKind::ReadOnlyLineEdit) && previous &&
-                 previous->kind == ControlKind::Label)
+                 IsLabel(previous->kind))
             widget->setAccessibleName(AccessibleNameFromCaption(QString::fromUtf8(previous->text)));
         else if (row.kind == ControlKind::PictureBox)
             widget->setAccessibleName(static_cast<QGroupBox*>(parent)->title());

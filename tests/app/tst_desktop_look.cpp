@@ -91,9 +91,8 @@ QList<Caption> VisibleCaptions(const MainWindow& window) {
     return captions;
 }
 
-// The text's contrast as painted into `room`: the most common colour there is
-// the background, the colour farthest from it in contrast the text.
-std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logicalRoom) {
+// The most common colour painted into `room`, in the layout's coordinates.
+QColor Background(const QImage& shot, const QRect& logicalRoom) {
     // The shot has device pixels: under QT_SCALE_FACTOR more than the layout's.
     const qreal scale = shot.devicePixelRatio();
     const QRect room(QPoint(qRound(logicalRoom.left() * scale), qRound(logicalRoom.top() * scale)),
@@ -102,12 +101,23 @@ std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logic
     for (int y = room.top(); y <= room.bottom(); ++y)
         for (int x = room.left(); x <= room.right(); ++x)
             ++counts[shot.pixel(x, y)];
-    const QColor background(
+    return QColor(
         std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+}
+
+// The text's contrast as painted into `room`: the most common colour there is
+// the background, the colour farthest from it in contrast the text.
+std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logicalRoom) {
+    const qreal scale = shot.devicePixelRatio();
+    const QRect room(QPoint(qRound(logicalRoom.left() * scale), qRound(logicalRoom.top() * scale)),
+                     QSize(qFloor(logicalRoom.width() * scale), qFloor(logicalRoom.height() * scale)));
+    const QColor background = Background(shot, logicalRoom);
     std::pair<double, QColor> best{1.0, background};
-    for (const auto& [rgb, count] : counts) {
-        const double ratio = ContrastRatio(QColor(rgb), background);
-        if (ratio > best.first) best = {ratio, QColor(rgb)};
+    for (int y = room.top(); y <= room.bottom(); ++y) {
+        for (int x = room.left(); x <= room.right(); ++x) {
+            const double ratio = ContrastRatio(QColor(shot.pixel(x, y)), background);
+            if (ratio > best.first) best = {ratio, QColor(shot.pixel(x, y))};
+        }
     }
     return best;
 }
@@ -139,6 +149,7 @@ private slots:
     void contrast();
     void captionsFit_data();
     void captionsFit();
+    void labelsShareTheirBackground();
 
 private:
     QString styleName_;
@@ -304,6 +315,32 @@ void TestDesktopLook::captionsFit() {
     }
     QVERIFY(bar->geometry().right() < tabs->width());
     QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+}
+
+// An opaque label shows no band of its own colour on its page.
+void TestDesktopLook::labelsShareTheirBackground() {
+    MainWindow window(platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = Find<TabControl>(window, "选择夹1");
+    int labels = 0;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            QWidget* container = label->parentWidget();
+            if (!label->isVisibleTo(&window) || container->parentWidget() != tabs) continue;
+            // The page's own face: low in its middle, where no page holds a
+            // control.
+            const QRect face(container->mapTo(&window, QPoint(container->width() / 2, container->height() - 10)),
+                             QSize(4, 4));
+            const QColor expected = Background(shot, face);
+            const QRect room(label->mapTo(&window, QPoint(0, 0)), VisibleRect(label).size());
+            QCOMPARE(Background(shot, room).name(), expected.name());
+            ++labels;
+        }
+    }
+    QVERIFY(labels > 15);
 }
 
 QTEST_MAIN(TestDesktopLook)
