@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/caption_bar.h"
 #include "app/control_table.h"
 #include "app/controls.h"
 #include "app/desktop_fit.h"
@@ -168,13 +169,25 @@ MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
     setWindowTitle(QStringLiteral("二维码生成器ByVelkrand"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // Qt 6.4's own Wayland title bar offers maximize whatever the flags: there
+    // the window draws its own caption bar, and the controls lie below it.
+    if (onWayland) {
+        setWindowFlag(Qt::FramelessWindowHint);
+        // As wide as the layout, whatever size a compositor imposes for a
+        // moment: the boxes stay under the pointer that clicks them.
+        (new CaptionBar(*this))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
+        clientArea_ = new QWidget(this);
+        clientArea_->setObjectName(QStringLiteral("客户区"));
+        clientArea_->setGeometry(0, kCaptionBarHeight, kClientWidth, kClientHeight);
+    }
+    const QSize windowSize(kClientWidth, kClientHeight + (onWayland ? kCaptionBarHeight : 0));
+    setFixedSize(windowSize);
     // A Wayland compositor may impose its maximized size, which Qt 6.4 must
     // then take or die of a protocol error: there the window only has a
     // minimum size and goes back to its own after the state is undone.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    new FixedWindowState(*this, QSize(kClientWidth, kClientHeight));
+    if (onWayland) setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    new FixedWindowState(*this, windowSize);
     // The colours and pixel positions were drawn for a light desktop and a
     // 12-pixel font: a dark theme's colours or a larger desktop font would
     // leave black captions on dark faces and cut captions.
@@ -202,7 +215,7 @@ void MainWindow::buildControls() {
     QString pageTitle;
     for (const ControlRow& row : ControlTable()) {
         const QString container = QString::fromUtf8(row.container);
-        QWidget* parent = container.isEmpty() ? this : controls_.value(container);
+        QWidget* parent = container.isEmpty() ? clientArea_ : controls_.value(container);
         Q_ASSERT(parent);
         QWidget* widget = createControl(row, parent, buttonFace);
         widget->setObjectName(QString::fromUtf8(row.name));

@@ -74,6 +74,8 @@ private:
     // form, which loses a name that is not UTF-8 (GBK from another system).
     std::string saveFolder_;
     std::string shownPayload_;  // what the last fetch asked the picture to encode
+    // Where the controls lie: the window itself, or below its own caption bar.
+    QWidget* clientArea_ = this;
     QHash<QString, QWidget*> controls_;
     PictureBox* picture_ = nullptr;
     QLabel* counter_ = nullptr;
