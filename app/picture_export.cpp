@@ -39,6 +39,12 @@ PictureExport::PictureExport(PictureBox* box, std::function<std::optional<save::
       menu_(new QMenu(box)),
       copy_(menu_->addAction(QStringLiteral("复制图片"))) {
     connect(copy_, &QAction::triggered, this, &PictureExport::copyToClipboard);
+    // What the box shows decides, without decoding and scaling the picture
+    // for an entry that may well not be used; the entry's shortcut and its
+    // screen-reader action follow it as well.
+    const auto greyWithoutPicture = [this] { copy_->setEnabled(!box_->shownImage().isNull()); };
+    connect(box, &PictureBox::pictureChanged, this, greyWithoutPicture);
+    greyWithoutPicture();
     box->installEventFilter(this);
 }
 
@@ -66,12 +72,7 @@ QMimeData* PictureExport::dragData() {
 bool PictureExport::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_) return false;
     switch (event->type()) {
-    case QEvent::ContextMenu:
-        // What the box shows decides, without decoding and scaling the picture
-        // for a menu that may well be closed again.
-        copy_->setEnabled(!box_->shownImage().isNull());
-        menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
+    case QEvent::ContextMenu: menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos()); return true;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) pressedAt_ = mouse->position().toPoint();

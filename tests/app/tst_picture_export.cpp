@@ -5,6 +5,7 @@
 #include "support/service_answer.h"
 #include "window_driver.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -35,6 +36,9 @@ private slots:
     void copyGreyedWithoutPicture_data();
     void copyGreyedWithoutPicture();
     void copyPutsScaledPng();
+    void copyWithoutMouse_data();
+    void copyWithoutMouse();
+    void openMenuInAccessibilityTree();
     void dragCarriesImageAndFile();
 
 private:
@@ -99,6 +103,67 @@ void TestPictureExport::copyPutsScaledPng() {
     QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 600), kPayload);
     QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(600, 600));
     QVERIFY(!copied->hasUrls());
+}
+
+// Ctrl+Shift+C from any control and the picture box's accessible action do
+// what 复制图片 does, and nothing while it is greyed out.
+void TestPictureExport::copyWithoutMouse_data() {
+    // clang-format off
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("keys in the text box") << "keys" << "编辑框_文本" << true;
+    QTest::newRow("keys on a radio box") << "keys" << "单选框2" << true;
+    QTest::newRow("keys on the save button") << "keys" << "按钮7" << true;
+    QTest::newRow("keys without a picture") << "keys" << "编辑框1" << false;
+    QTest::newRow("screen reader") << "action" << "" << true;
+    QTest::newRow("screen reader without a picture") << "action" << "" << false;
+    // clang-format on
+}
+
+void TestPictureExport::copyWithoutMouse() {
+    QFETCH(QString, how);
+    QFETCH(QString, from);
+    QFETCH(bool, picture);
+    const std::string png = picture ? testsupport::ServiceQrPng(kPayload) : "<html>404</html>";
+    picture_->setPicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(picture_);
+    QVERIFY(box->actionInterface()->actionNames().contains(QStringLiteral("复制图片")));
+    QCOMPARE(box->actionInterface()->keyBindingsForAction(QStringLiteral("复制图片")),
+             QStringList{QKeySequence(QStringLiteral("Ctrl+Shift+C")).toString(QKeySequence::NativeText)});
+    if (how == QStringLiteral("keys")) {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QWidget* control = Find(*window_, from.toUtf8().constData());
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        box->actionInterface()->doAction(QStringLiteral("复制图片"));
+    }
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    if (!picture) {
+        QVERIFY(!copied || !copied->hasImage());
+        return;
+    }
+    QVERIFY(copied);
+    QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 300), kPayload);
+    QCOMPARE(QString(EditBoxText(Find(*window_, "编辑框_文本")).c_str()),
+             QStringLiteral("文本长度限制600，建议在300以内，这样低配机也能扫描！"));
+}
+
+// Qt lists popups as nobody's children: the open menu is the box's child.
+void TestPictureExport::openMenuInAccessibilityTree() {
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(picture_);
+    QCOMPARE(box->childCount(), 0);
+    openMenu();
+    QCOMPARE(box->childCount(), 1);
+    QAccessibleInterface* menu = box->child(0);
+    QCOMPARE(menu->role(), QAccessible::PopupMenu);
+    QCOMPARE(box->indexOfChild(menu), 0);
+    QCOMPARE(menu->childCount(), 1);
+    QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("复制图片"));
+    exporter()->menu()->close();
+    QCOMPARE(box->childCount(), 0);
 }
 
 void TestPictureExport::dragCarriesImageAndFile() {
