@@ -1,7 +1,11 @@
-// Copying and dragging the picture out of 图片框1: what other programs get.
+// Copying and dragging the picture out of 图片框1: what other programs get,
+// and what the user is told.
 #include "app/picture_export.h"
 #include "qr/qr.h"
+#include "qr/zbar_scan.h"
 #include "support/fake_platform.h"
+#include "support/fixture_server.h"
+#include "support/memory_limit.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
 
@@ -12,6 +16,9 @@
 #include <QtTest>
 
 #include <memory>
+
+using testsupport::FixtureServer;
+using testsupport::HttpAnswer;
 
 namespace {
 
@@ -35,20 +42,28 @@ private slots:
     void copyGreyedWithoutPicture_data();
     void copyGreyedWithoutPicture();
     void copyPutsScaledPng();
+    void copyTells_data();
+    void copyTells();
+    void copyOutOfMemory();
     void dragCarriesImageAndFile();
 
 private:
     PictureExport* exporter() const { return picture_->findChild<PictureExport*>(); }
+    void generate(const std::string& shownText = kPayload);
     void openMenu();
+    void copy(const QString& width);
 
     FakePlatform platform_;
+    std::unique_ptr<FixtureServer> server_;
     std::unique_ptr<MainWindow> window_;
     PictureBox* picture_ = nullptr;
 };
 
 void TestPictureExport::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_);
+    server_ = std::make_unique<FixtureServer>();
+    server_->answerUnqueued(testsupport::ServiceAnswer);
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = server_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     picture_ = Find<PictureBox>(*window_, "图片框1");
@@ -57,6 +72,15 @@ void TestPictureExport::init() {
 
 void TestPictureExport::cleanup() {
     window_.reset();
+    server_.reset();
+}
+
+// The picture of the text page's kPayload, as the service draws `shownText`.
+void TestPictureExport::generate(const std::string& shownText) {
+    server_->enqueue(HttpAnswer(200, testsupport::ServiceQrPng(shownText)));
+    SetContent(Find(*window_, "编辑框_文本"), QString::fromStdString(kPayload).remove(u'\r'));
+    QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
+    platform_.messages.clear();
 }
 
 void TestPictureExport::openMenu() {
@@ -65,6 +89,14 @@ void TestPictureExport::openMenu() {
     QCoreApplication::sendEvent(picture_, &event);
     QVERIFY(exporter()->menu()->isVisible());
     QCOMPARE(exporter()->copyAction()->text(), QStringLiteral("复制图片"));
+}
+
+void TestPictureExport::copy(const QString& width) {
+    SetContent(Find(*window_, "编辑框1"), width);
+    openMenu();
+    QVERIFY(exporter()->copyAction()->isEnabled());
+    exporter()->copyAction()->trigger();
+    exporter()->menu()->close();
 }
 
 void TestPictureExport::copyGreyedWithoutPicture_data() {
@@ -82,33 +114,88 @@ void TestPictureExport::copyGreyedWithoutPicture() {
     QVERIFY(!exporter()->copyAction()->isEnabled());
     QCOMPARE(exporter()->dragData(), nullptr);
     exporter()->menu()->close();
+    QVERIFY(platform_.messages.empty());
 }
 
-// Scaled to the size boxes as a save would, PNG and image data both.
+// Scaled to the size boxes as a save would, PNG and image data both; a
+// picture that scans at that size needs no word.
 void TestPictureExport::copyPutsScaledPng() {
-    const std::string png = testsupport::ServiceQrPng(kPayload);
-    picture_->setPicture(std::vector<std::uint8_t>(png.begin(), png.end()));
-    SetContent(Find(*window_, "编辑框1"), QStringLiteral("600"));
-    openMenu();
-    QVERIFY(exporter()->copyAction()->isEnabled());
-    exporter()->copyAction()->trigger();
-    exporter()->menu()->close();
-
+    generate();
+    copy(QStringLiteral("600"));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
     QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 600), kPayload);
     QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(600, 600));
     QVERIFY(!copied->hasUrls());
+    QVERIFY(platform_.messages.empty());
+}
+
+void TestPictureExport::copyTells_data() {
+    // clang-format off
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<int>("side");  // of the copied picture
+    QTest::addColumn<QString>("note");  // empty: no box, and the copy reads in zxing-cpp and zbar
+
+    const QString payload = QString::fromStdString(kPayload);
+    // 21 modules and a quiet zone of one: two pixels a module from 46 on;
+    // below, one pixel a module reads in both decoders at 40, not at 20.
+    QTest::newRow("40") << payload << "40" << 40 << "";
+    QTest::newRow("too small to scan") << payload << "20" << 20
+        << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 46×46。";
+    QTest::newRow("size out of range") << payload << "5000" << 300
+        << "注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。";
+    QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromUtf8(kMismatchNote);
+    // clang-format on
+}
+
+// The copy is made, and a box says what is wrong with it.
+void TestPictureExport::copyTells() {
+    QFETCH(QString, shownText);
+    QFETCH(QString, width);
+    QFETCH(int, side);
+    QFETCH(QString, note);
+    generate(shownText.toStdString());
+    copy(width);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(side, side));
+    if (note.isEmpty()) {
+        QVERIFY(platform_.messages.empty());
+        const QByteArray png = copied->data(QStringLiteral("image/png"));
+        const auto image = *save::DecodeImage(save::Bytes(png.begin(), png.end()));
+        QCOMPARE(qr::ReadQrPayloadWithZbar(image.rgb.data(), side, side, 3 * side), kPayload);
+        QCOMPARE(ReadPng(png, side), kPayload);
+        return;
+    }
+    const std::string text = std::string(kCopiedText) + "\n" + note.toStdString();
+    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kInformationIcon, "温馨提示"}}));
+}
+
+// With no memory for a 4096 x 4096 picture the copy fails into a box; the
+// program and what was typed stay.
+void TestPictureExport::copyOutOfMemory() {
+    if (!testsupport::kAddressSpaceLimitWorks) QSKIP("AddressSanitizer reserves the address space");
+    generate();
+    SetContent(Find(*window_, "编辑框1"), QStringLiteral("4096"));
+    {
+        const testsupport::AddressSpaceLimit limit(24 << 20);
+        QVERIFY(limit.active());
+        exporter()->copyAction()->trigger();
+    }
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(kCopyFailedText), msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(Find<QPlainTextEdit>(*window_, "编辑框_文本")->toPlainText(), QStringLiteral("复制 copy 码\n"));
 }
 
 void TestPictureExport::dragCarriesImageAndFile() {
-    const std::string png = testsupport::ServiceQrPng(kPayload);
-    picture_->setPicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    generate();
     const std::unique_ptr<QMimeData> data(exporter()->dragData());
     QVERIFY(data);
     QVERIFY(data->hasImage());
     QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));
     QCOMPARE(ReadPng(data->data(QStringLiteral("image/png")), 300), kPayload);
+    QVERIFY(exporter()->dragNotes().empty());
 
     QCOMPARE(data->urls().size(), 1);
     const QString path = data->urls()[0].toLocalFile();
@@ -118,8 +205,10 @@ void TestPictureExport::dragCarriesImageAndFile() {
     QCOMPARE(ReadPng(file.readAll(), 300), kPayload);
     file.close();
 
-    // The private folder goes with the window.
+    // Private, and gone with the window.
     const QString folder = QFileInfo(path).absolutePath();
+    const auto othersMay = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QCOMPARE(int(QFileInfo(folder).permissions() & othersMay), 0);
     window_.reset();
     QVERIFY(!QFileInfo::exists(folder));
 }
