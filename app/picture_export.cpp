@@ -1,6 +1,7 @@
 #include "app/picture_export.h"
 
 #include "app/controls.h"
+#include "app/drag_folder.h"
 #include "app/platform.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <new>
@@ -101,10 +101,9 @@ QMimeData* PictureExport::dragData() {
         TakenPicture taken = picture_();
         const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
         if (encoded) {
-            if (!dragFolder_) dragFolder_ = std::make_unique<QTemporaryDir>();
+            if (!dragFolder_) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
             if (!dragFolder_->isValid()) return nullptr;
-            const std::string path = save::SavedFilePath(QFile::encodeName(dragFolder_->path()).toStdString(),
-                                                         platform_.now(), save::ImageFormat::Png);
+            const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), save::ImageFormat::Png);
             if (!save::WriteFileAtomically(path, encoded->png).ok()) return nullptr;
             if (auto data = PictureMimeData(encoded->image, encoded->png, QFile::decodeName(path.c_str()))) {
                 dragNotes_ = std::move(taken.notes);

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+class DragFolder;
 class Platform;
 class QAction;
 class QMenu;
 class QMimeData;
 class PictureBox;
-class QTemporaryDir;
 
 // The picture as other programs take it: PNG bytes (the saved file's
 // encoding) as "image/png" and the image itself for the platform's own
@@ -50,7 +50,7 @@ public:
     QAction* copyAction() const { return copy_; }
 
     // What a drag out of the box carries: the picture and a PNG file named
-    // like a saved one in a private folder that lives as long as this
+    // like a saved one in a private DragFolder that lives as long as this
     // object. Nothing while the box shows no picture, when the file cannot be
     // written, or when memory runs out (which a box then says). What to tell
     // about the picture waits for dragNotes().
@@ -71,7 +71,7 @@ private:
     std::function<TakenPicture()> picture_;
     QMenu* menu_;
     QAction* copy_;
-    std::unique_ptr<QTemporaryDir> dragFolder_;
+    std::unique_ptr<DragFolder> dragFolder_;
     std::vector<std::string> dragNotes_;
     std::optional<QPoint> pressedAt_;
 };

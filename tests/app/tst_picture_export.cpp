@@ -1,5 +1,7 @@
 // Copying and dragging the picture out of 图片框1: what other programs get,
-// and what the user is told.
+// what the user is told, and that the drag folder goes however the program
+// ends.
+#include "app/drag_folder.h"
 #include "app/picture_export.h"
 #include "qr/qr.h"
 #include "qr/zbar_scan.h"
@@ -13,8 +15,15 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <memory>
 
 using testsupport::FixtureServer;
@@ -29,6 +38,56 @@ std::optional<std::string> ReadPng(const QByteArray& png, int side) {
     if (!image || image->width != side || image->height != side) return std::nullopt;
     return qr::ReadQrPayload(image->rgb.data(), image->width, image->height, 3 * image->width);
 }
+
+// The drag folder window: a run of drag_folder_child with its temporary
+// folder in `parent`; ready once it printed the file it dragged.
+class DragChild {
+public:
+    DragChild(const QString& parent, const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) {
+        QProcessEnvironment environment = base;
+        environment.insert(QStringLiteral("TMPDIR"), parent);
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(DRAG_FOLDER_CHILD), {});
+        while (!process_.canReadLine() && process_.waitForReadyRead(10'000)) {}
+        file_ = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~DragChild() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    QProcess& process() { return process_; }
+    QString folder() const { return file_.isEmpty() ? QString() : QFileInfo(file_).absolutePath(); }
+    QString file() const { return file_; }
+
+private:
+    QProcess process_;
+    QString file_;
+};
+
+// A private X server for the time of a test; its display, or "" without Xvfb.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
+        server_.start(QStringLiteral("Xvfb"),
+                      {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        while (!server_.canReadLine() && server_.waitForReadyRead(10'000)) {}
+        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
+        if (!number.isEmpty()) display_ = ":" + number;
+    }
+    ~PrivateXServer() { stop(); }
+    const QString& display() const { return display_; }
+    void stop() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
 
 }  // namespace
 
@@ -46,6 +105,9 @@ private slots:
     void copyTells();
     void copyOutOfMemory();
     void dragCarriesImageAndFile();
+    void dragFolderGoesWithProgram_data();
+    void dragFolderGoesWithProgram();
+    void staleDragFoldersRemovedAtStart();
 
 private:
     PictureExport* exporter() const { return picture_->findChild<PictureExport*>(); }
@@ -207,10 +269,72 @@ void TestPictureExport::dragCarriesImageAndFile() {
 
     // Private, and gone with the window.
     const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("qrgen-drag-")));
     const auto othersMay = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QCOMPARE(int(QFileInfo(folder).permissions() & othersMay), 0);
     window_.reset();
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestPictureExport::dragFolderGoesWithProgram_data() {
+    // clang-format off
+    QTest::addColumn<int>("signal");  // 0: the display's X server dies
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("lost display") << 0;
+    // clang-format on
+}
+
+// Logging out, Ctrl+C, a closed terminal or a dead X server end the program
+// cleanly enough to take the folder, with what was typed, along.
+void TestPictureExport::dragFolderGoesWithProgram() {
+    QFETCH(int, signal);
+    QTemporaryDir parent;
+    PrivateXServer xServer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (signal == 0) {
+        if (xServer.display().isEmpty()) QSKIP("needs Xvfb");
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), xServer.display());
+    }
+    DragChild child(parent.path(), environment);
+    QVERIFY2(QFileInfo::exists(child.file()), qPrintable(child.process().readAllStandardError()));
+    if (signal == 0)
+        xServer.stop();
+    else
+        ::kill(static_cast<pid_t>(child.process().processId()), signal);
+    QVERIFY(child.process().waitForFinished(10'000));
+    QCOMPARE(child.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFileInfo::exists(child.folder()));
+}
+
+// A killed program leaves its folder; the next start removes it, but not the
+// folder of a window still running, another user's, or a link.
+void TestPictureExport::staleDragFoldersRemovedAtStart() {
+    QTemporaryDir parent;
+    DragChild running(parent.path());
+    QVERIFY(QFileInfo::exists(running.file()));
+    QString stale;
+    {
+        DragChild killed(parent.path());
+        stale = killed.folder();
+        ::kill(static_cast<pid_t>(killed.process().processId()), SIGKILL);
+        QVERIFY(killed.process().waitForFinished(10'000));
+    }
+    QVERIFY(QFileInfo::exists(stale));
+    // Another user's: only root can make one.
+    const QString foreign = parent.filePath(QStringLiteral("qrgen-drag-foreign"));
+    const bool hasForeign =
+        geteuid() == 0 && QDir().mkdir(foreign) && chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+    QVERIFY(QFile::link(stale, parent.filePath(QStringLiteral("qrgen-drag-link"))));
+
+    DragChild next(parent.path());
+    QVERIFY(QFileInfo::exists(next.file()));
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(running.file()));
+    QVERIFY(QFileInfo(parent.filePath(QStringLiteral("qrgen-drag-link"))).isSymLink());
+    if (hasForeign) QVERIFY(QFileInfo::exists(foreign));
 }
 
 QTEST_MAIN(TestPictureExport)
