@@ -50,16 +50,24 @@ PictureCheck CheckPicture(const save::Image& image, std::string_view payload) {
 }
 
 bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload) {
-    const qr::DecoderReadings read = qr::ReadInReaderProcess(qr::PictureReaderProgram(), image.rgb.data(), image.width,
-                                                             image.height, 3 * image.width);
-    return read.zxing == payload && read.zbar == payload;
+    try {
+        const qr::DecoderReadings read = qr::ReadInReaderProcess(qr::PictureReaderProgram(), image.rgb.data(),
+                                                                 image.width, image.height, 3 * image.width);
+        return read.zxing == payload && read.zbar == payload;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 std::optional<save::Image> ReadSavedPicture(const std::string& path) {
-    // The path is the file system's bytes, which need not be UTF-8.
-    std::ifstream file(path, std::ios::binary);
-    const save::Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return save::DecodeImage(bytes, nullptr, save::kMaxSavedPixels);
+    try {
+        // The path is the file system's bytes, which need not be UTF-8.
+        std::ifstream file(path, std::ios::binary);
+        const save::Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        return save::DecodeImage(bytes, nullptr, save::kMaxSavedPixels);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 std::string MayNotScanNote(int smallestSide) {

@@ -40,11 +40,12 @@ std::string MayNotScanNote(int smallestSide);
 std::string SizeReplacedNote(save::PictureSize used);
 
 // Whether both zxing-cpp and zbar read `image` as exactly `payload` within
-// the reader's budget.
+// the reader's budget; false too when memory runs out.
 bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload);
 
 // A saved file decoded again, as a file this program wrote (up to
-// save::kMaxSavedPixels); nothing when it cannot be read.
+// save::kMaxSavedPixels); nothing when it cannot be read, memory running out
+// included.
 std::optional<save::Image> ReadSavedPicture(const std::string& path);
 
 // What the user is told about a picture saved, copied or dragged at `size`,

@@ -19,13 +19,14 @@
 
 namespace {
 
-// The picture and its PNG bytes; nothing when it is no picture or memory ran out.
+// The picture as copy and drag hand it on, and its PNG bytes.
 struct Encoded {
     save::Image image;
     save::Bytes png;
 };
 
-// Out of memory: `outOfMemory` is set; no picture at all: it stays false.
+// Nothing when there is no picture, or when memory ran out: `outOfMemory`
+// is set then.
 std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
     if (const auto* failure = std::get_if<save::PictureFailure>(&taken.picture)) {
         outOfMemory = *failure == save::PictureFailure::OutOfMemory;

@@ -32,8 +32,8 @@ std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const save:
 // instead when memory ran out.
 inline constexpr std::string_view kCopiedText = "图片已复制到剪贴板。";
 inline constexpr std::string_view kDraggedText = "图片已拖出。";
-inline constexpr std::string_view kCopyFailedText = "复制失败！内存不足，图片未能复制。";
-inline constexpr std::string_view kDragFailedText = "拖出失败！内存不足，图片未能拖出。";
+inline constexpr std::string_view kCopyFailedText = "复制失败！内存不足，请把图片大小改小一些再试。";
+inline constexpr std::string_view kDragFailedText = "拖出失败！内存不足，请把图片大小改小一些再试。";
 
 // Watches the events of `box` (it does not change the box's focus policy, so
 // the menu opens with the mouse only). `picture` gives the picture as a save

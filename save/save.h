@@ -182,14 +182,15 @@ inline constexpr std::string_view kNoFormatText = "请设置格式！";
 inline constexpr std::string_view kSavedText = "保存完成！请查看";
 
 // Why a save that passed the checks wrote no file. The folder texts are
-// followed by the folder, the file texts by the path of the file.
+// followed by the folder, the file texts by the path of the file; running out
+// of memory names the remedy instead.
 inline constexpr std::string_view kFolderMissingText = "保存失败！保存目录不存在：";
 inline constexpr std::string_view kNotAFolderText = "保存失败！保存目录不是文件夹：";
 inline constexpr std::string_view kFolderNotWritableText = "保存失败！保存目录不可写入：";
 inline constexpr std::string_view kNotAnImageText = "保存失败！二维码图片无法识别，请重新生成！";
 inline constexpr std::string_view kDiskFullText = "保存失败！磁盘空间不足，文件未能写入：";
 inline constexpr std::string_view kWriteFailedText = "保存失败！文件未能写入：";
-inline constexpr std::string_view kOutOfMemoryText = "保存失败！内存不足，文件未能写入：";
+inline constexpr std::string_view kOutOfMemoryText = "保存失败！内存不足，请把图片大小改小一些再试。";
 
 struct SaveOutcome {
     SaveMessage message;

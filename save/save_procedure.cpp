@@ -29,12 +29,11 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const std::string& path) {
     auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.grid);
     if (const auto* failure = std::get_if<PictureFailure>(&image))
-        return Failure(*failure == PictureFailure::NotAnImage ? std::string(kNotAnImageText)
-                                                              : std::string(kOutOfMemoryText) + path);
+        return Failure(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
     const Image& picture = std::get<Image>(image);
     // Only memory can make encoding a well-formed image fail.
     const std::optional<Bytes> encoded = EncodeImage(picture, format);
-    if (!encoded) return Failure(std::string(kOutOfMemoryText) + path);
+    if (!encoded) return Failure(std::string(kOutOfMemoryText));
     const WriteResult written = WriteFileAtomically(path, *encoded);
     if (!written.ok()) return Failure(WriteFailureText(written, request.folder, path));
     return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)},
@@ -69,7 +68,7 @@ SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm(
     try {
         return WritePicture(request, *format, path);
     } catch (const std::bad_alloc&) {
-        return Failure(std::string(kOutOfMemoryText) + path);
+        return Failure(std::string(kOutOfMemoryText));
     }
 }
 

@@ -5,8 +5,9 @@
 //   1. the cost of reading the service's 300 x 300 picture back: the window's
 //      check beside its module-grid reading, zxing-cpp and zbar alone;
 //   2. the sweep: the picture saved at every side from the smallest readable
-//      one N to 1300, each read by zxing-cpp and zbar (failing sides per
-//      decoder, N beside the symbol's side with the standard quiet zone);
+//      one N to 1300, and at 2048, 3072 and 4096, each read by zxing-cpp and
+//      zbar (failing sides per decoder, N beside the symbol's side with the
+//      standard quiet zone);
 //   3. real pictures of other services (sizes 100-1000, nearest-neighbour
 //      scalings with uneven modules, JPEG, smoothed): all must match;
 //   4. hostile pictures: the window's check and a save at 4096 x 4096 of each,
@@ -142,7 +143,8 @@ void ReadBackCost(const std::vector<Case>& corpus) {
 }
 
 void Sweep(const std::vector<Case>& corpus, bool before) {
-    std::printf("\n2. the sweep: the service's picture saved at every side N..%d, read by zxing-cpp and zbar\n",
+    std::printf("\n2. the sweep: the service's picture saved at every side N..%d and at 2048, 3072 and 4096, read\n"
+                "   by zxing-cpp and zbar\n",
                 kLargestSwept);
     std::printf("   modules+8: the symbol's side with the standard quiet zone; N: the smallest readable side\n");
     std::printf("   below N: the sides from modules+2 (one pixel a module) up, which also read in both\n\n");
@@ -161,7 +163,11 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
         const int smallest = save::SmallestReadableSide(*check.grid);
         std::vector<int> zxingFailing, zbarFailing, nearestZxing, nearestZbar;
         int belowRead = 0;
-        for (int side = modules + 2; side <= kLargestSwept; ++side) {
+        std::vector<int> sides;
+        for (int side = modules + 2; side <= kLargestSwept; ++side)
+            sides.push_back(side);
+        sides.insert(sides.end(), {2048, 3072, save::kMaxPictureSize});
+        for (const int side : sides) {
             const std::string size = std::to_string(side);
             const auto saved = std::get<save::Image>(save::PictureToSave(png, size, size, &*check.grid));
             const bool zxingOk = Zxing(saved) == c.payload;
@@ -172,7 +178,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
             }
             if (!zxingOk) zxingFailing.push_back(side);
             if (!zbarOk) zbarFailing.push_back(side);
-            if (!before) continue;
+            if (!before || side > kLargestSwept) continue;
             const save::Image nearest = save::ScaleNearest(shown, side, side);
             if (Zxing(nearest) != c.payload) nearestZxing.push_back(side);
             if (Zbar(nearest) != c.payload) nearestZbar.push_back(side);

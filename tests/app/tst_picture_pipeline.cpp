@@ -226,9 +226,9 @@ void TestPicturePipeline::saveOutOfMemory() {
         QVERIFY(limit.active());
         window_->SaveQrImage();
     }
-    QCOMPARE(platform_.messages,
-             (std::vector<ShownMessage>{
-                 {"保存失败！内存不足，文件未能写入：" + savedFile().toStdString(), msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(
+        platform_.messages,
+        (std::vector<ShownMessage>{{"保存失败！内存不足，请把图片大小改小一些再试。", msgbox::kStopIcon, "错误"}}));
     QCOMPARE(QDir(folder_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 

@@ -491,8 +491,7 @@ private slots:
             return Describe(save::SavePicture(Request(folder, "bmp", "4096"), clock.now()).message);
         });
         if (outcome.startsWith("skip: ")) QSKIP(qPrintable(outcome));
-        QCOMPARE(outcome,
-                 Describe(Error(QString::fromUtf8(save::kOutOfMemoryText) + folder_->filePath(kSavedName + "bmp"))));
+        QCOMPARE(outcome, Describe(Error(QString::fromUtf8(save::kOutOfMemoryText))));
         QCOMPARE(Entries(folder), QStringList());
     }
 
