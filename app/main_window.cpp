@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <new>
 #include <variant>
 
 namespace {
@@ -256,9 +257,9 @@ void MainWindow::wireEvents() {
     connect(control<QLineEdit>("编辑框1"), &QLineEdit::textChanged, this, &MainWindow::MirrorPictureSize);
     connect(control<QPushButton>("按钮7"), &QPushButton::clicked, this, &MainWindow::SaveQrImage);
     // Copy and drag out the picture as a save at the size boxes' size would write it.
-    auto* exporter = new PictureExport(
-        picture_, [this] { return save::PictureToSave(picture_->picture(), text("编辑框1"), text("编辑框2")); },
-        [this] { return platform_.now(); });
+    auto* exporter = new PictureExport(picture_, platform_, [this] {
+        return PictureToTakeAway(picture_->picture(), text("编辑框1"), text("编辑框2"), shownCheck_, shownPayload_);
+    });
     // The picture box is no focus stop: its copy is reached from every
     // control by a key, and by screen readers as the box's own action.
     QAction* copy = exporter->copyAction();
@@ -363,19 +364,21 @@ void MainWindow::GenerateWifiQr() {
 void MainWindow::ShowQrImage(const std::string& prefix, const std::string& encodedPayload) {
     qr::FetchResult fetched;
     {
-        // The fetch runs on this thread: the window takes no input meanwhile.
+        // The fetch and the read-back run on this thread: the window takes no
+        // input meanwhile.
         const BusyWhileFetching busy;
         fetched = qr::FetchFromService(service_, prefix + encodedPayload);
+        picture_->setPicture(std::move(fetched.body));
+        shownPayload_ = qr::RequestedText(prefix + encodedPayload);
+        shownCheck_ = CheckPicture(picture_->shownImage(), shownPayload_);
     }
-    picture_->setPicture(std::move(fetched.body));
-    shownPayload_ = qr::RequestedText(prefix + encodedPayload);
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
     if (picture_->shownImage().isNull())
         platform_.messageBox(qr::GenerateFailedMessage(fetched.failure), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
-    else if (!ShowsPayload(picture_->shownImage(), shownPayload_))
+    else if (!shownCheck_.matches)
         platform_.messageBox(std::string(qr::kPictureMismatchMessage), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
 }
@@ -394,15 +397,29 @@ void MainWindow::MirrorPictureSize() {
 }
 
 void MainWindow::SaveQrImage() {
-    const save::SaveRequest request{
-        .picture = picture_->picture(),
-        .widthText = text("编辑框1"),
-        .heightText = text("编辑框2"),
-        .folder = saveFolder_,
-        .format = saveFormat_,
-    };
-    const save::SaveOutcome outcome = save::SavePicture(request, [this] { return platform_.now(); });
-    std::string message = outcome.message.text;
-    if (!outcome.savedPath.empty()) message += UnreadableSaveNote(outcome.savedPath, shownPayload_, request.picture);
-    platform_.messageBox(message, outcome.message.flags, outcome.message.title);
+    save::SaveMessage message;
+    try {
+        const save::SaveRequest request{
+            .picture = picture_->picture(),
+            .widthText = text("编辑框1"),
+            .heightText = text("编辑框2"),
+            .folder = saveFolder_,
+            .format = saveFormat_,
+            .grid = shownCheck_.grid ? &*shownCheck_.grid : nullptr,
+        };
+        const save::SaveOutcome outcome = save::SavePicture(request, [this] { return platform_.now(); });
+        message = outcome.message;
+        if (!outcome.savedPath.empty()) {
+            const auto readsBack = [&] {
+                const std::optional<save::Image> saved = ReadSavedPicture(outcome.savedPath);
+                return saved && ReadsInCommonDecoders(*saved, shownPayload_);
+            };
+            message.text +=
+                NoteLines(TakeAwayNotes(shownCheck_, outcome.savedSize,
+                                        !save::RequestedPictureSize(request.widthText, request.heightText), readsBack));
+        }
+    } catch (const std::bad_alloc&) {
+        message = {std::string(save::kOutOfMemoryText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle)};
+    }
+    platform_.messageBox(message.text, message.flags, message.title);
 }

@@ -1,6 +1,7 @@
 // The one window: its controls, the wiring of their events and the handlers.
 #pragma once
 
+#include "app/picture_check.h"
 #include "app/platform.h"
 #include "qr/qr.h"
 
@@ -39,7 +40,8 @@ public:
     void GenerateWifiQr();
 
     // Fetches prefix + encodedPayload and stores the bytes as the picture,
-    // replacing the earlier one; tells the user when they are no picture.
+    // replacing the earlier one; tells the user when they are no picture, or
+    // a picture that does not read back as the payload (CheckPicture).
     void ShowQrImage(const std::string& prefix, const std::string& encodedPayload);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the
@@ -51,7 +53,8 @@ public:
     // Copies the width box's text to the height box unchanged.
     void MirrorPictureSize();
     // Saves the picture in the chosen folder and format; ends with exactly
-    // one message box, which says why when nothing was saved.
+    // one message box, which says why when nothing was saved and adds the
+    // TakeAwayNotes about what was.
     void SaveQrImage();
 
 protected:
@@ -76,6 +79,7 @@ private:
     std::string shownPayload_;  // what the last fetch asked the picture to encode
     // Where the controls lie: the window itself, or below its own caption bar.
     QWidget* clientArea_ = this;
+    PictureCheck shownCheck_;   // what reading the last fetched picture back found
     QHash<QString, QWidget*> controls_;
     PictureBox* picture_ = nullptr;
     QLabel* counter_ = nullptr;

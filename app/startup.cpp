@@ -3,7 +3,9 @@
 #include "app/app_icon.h"
 #include "app/desktop_fit.h"
 #include "app/desktop_platform.h"
+#include "app/drag_folder.h"
 #include "app/main_window.h"
+#include "app/quit_signals.h"
 #include "qr/qr.h"
 
 #include <QApplication>
@@ -87,6 +89,8 @@ int RunQrGenerator(int& argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(QRGEN_APP_ID));
     QApplication::setWindowIcon(AppIcon());
     InstallChineseTranslations(app);
+    QuitOnTerminationSignals(app);
+    RemoveStaleDragFolders(DragFolderParent());
 
     // Started while the window is built, the service is ready for the first
     // generate.
