@@ -10,6 +10,7 @@ enum class ControlKind {
     PictureBox,
     Label,
     RedLabel,
+    CondensedLabel,  // a label whose caption is wider than the room its layout gives it
     LineEdit,
     ReadOnlyLineEdit,
     MultiLineEdit,

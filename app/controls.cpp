@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyleOptionTabWidgetFrame>
@@ -16,7 +17,13 @@
 
 #include <algorithm>
 
+namespace {
+// How screen readers see the controls below; installed by their constructors.
+void InstallAccessibleFactory();
+}  // namespace
+
 TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {
+    InstallAccessibleFactory();
     tabs_->setShape(QTabBar::RoundedSouth);
     tabs_->setExpanding(false);
     tabs_->setDrawBase(false);
@@ -28,6 +35,8 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(thi
 QWidget* TabControl::addPage(const QString& title, const QString& objectName) {
     auto* page = new QWidget(this);
     page->setObjectName(objectName);
+    // Screen readers announce the page by its header as the focus enters it.
+    page->setAccessibleName(title);
     pages_.append(page);
     tabs_->addTab(title);
     tabs_->raise();
@@ -51,11 +60,13 @@ void TabControl::showOnly(int index) {
                                        return page != pages_.value(index) && page->isAncestorOf(focus);
                                    });
     if (QWidget* shown = pages_.value(index)) shown->setVisible(true);
-    for (int i = 0; i < pages_.size(); ++i) {
-        if (i != index) pages_[i]->setVisible(false);
-    }
+    // The focus moves before the old page hides: hiding it first would hand
+    // the focus down the chain, and screen readers would announce that stop.
     if (focusOnHiddenPage) {
         if (QWidget* first = FirstFocusStop(*pages_[index])) first->setFocus(Qt::TabFocusReason);
+    }
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (i != index) pages_[i]->setVisible(false);
     }
 }
 
@@ -78,12 +89,19 @@ void TabControl::paintEvent(QPaintEvent*) {
     frame.tabBarSize = tabs_->sizeHint();
     frame.rect = QRect(0, 0, width(), height() - tabBarHeight() + 1);
     painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    // Styles fill the page a shade of their own (Fusion lighter than the
+    // button face), which would leave a band behind every opaque label: the
+    // page takes the control's own face inside the frame's line.
+    painter.fillRect(frame.rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Window));
 }
 
 namespace {
 
 // Screen readers hear the picture box as an image and learn from its
 // description whether a QR code is shown; its name is its accessibleName.
+// The box's own actions are its accessible actions, and its open context
+// menu is its child: Qt lists popups as nobody's children, so a screen
+// reader would find no menu in the tree.
 class AccessiblePictureBox : public QAccessibleWidget {
 public:
     explicit AccessiblePictureBox(PictureBox* box) : QAccessibleWidget(box, QAccessible::Graphic) {}
@@ -95,18 +113,72 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
+
+    int childCount() const override { return openMenu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        QMenu* menu = openMenu();
+        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() && child->object() == openMenu() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        for (const QAction* action : widget()->actions())
+            names.append(action->text());
+        return names;
+    }
+    // A greyed-out action does nothing, as its menu entry.
+    void doAction(const QString& name) override {
+        if (QAction* action = boxAction(name)) {
+            if (action->isEnabled()) action->trigger();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (const QAction* action = boxAction(name)) return {action->shortcut().toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    QMenu* openMenu() const {
+        for (QMenu* menu : widget()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+            if (menu->isVisible()) return menu;
+        }
+        return nullptr;
+    }
+    QAction* boxAction(const QString& name) const {
+        for (QAction* action : widget()->actions()) {
+            if (action->text() == name) return action;
+        }
+        return nullptr;
+    }
+};
+
+// The pages of a tab control are panes named by their headers.
+class AccessibleTabPage : public QAccessibleWidget {
+public:
+    explicit AccessibleTabPage(QWidget* page) : QAccessibleWidget(page, QAccessible::Pane) {}
 };
 
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
     if (className == QLatin1String("PictureBox")) return new AccessiblePictureBox(static_cast<PictureBox*>(object));
+    if (className == QLatin1String("QWidget") && qobject_cast<TabControl*>(object->parent()))
+        return new AccessibleTabPage(static_cast<QWidget*>(object));
     return nullptr;
+}
+
+void InstallAccessibleFactory() {
+    static const bool installed = (QAccessible::installFactory(AccessibleFor), true);
+    Q_UNUSED(installed);
 }
 
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
-    static const bool factoryInstalled = (QAccessible::installFactory(AccessibleFor), true);
-    Q_UNUSED(factoryInstalled);
+    InstallAccessibleFactory();
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
 }
@@ -119,6 +191,7 @@ void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
                      .copy();
     }
     update();
+    emit pictureChanged();
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }

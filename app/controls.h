@@ -62,6 +62,10 @@ public:
     // The decoded picture; null when the bytes are no readable image.
     const QImage& shownImage() const { return image_; }
 
+signals:
+    // After every setPicture, once the new picture is shown.
+    void pictureChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

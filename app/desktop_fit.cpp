@@ -50,6 +50,13 @@ QFont LayoutFont(const QFont& desktop) {
     return font;
 }
 
+QFont CondensedFont(const QFont& font) {
+    QFont condensed(font);
+    // Where the family has no condensed face, the glyphs are scaled.
+    condensed.setStretch(80);
+    return condensed;
+}
+
 QString AccessibleNameFromCaption(QString caption) {
     caption.remove(u'：');
     caption.remove(u':');

@@ -36,6 +36,10 @@ QStyle* CreatePaletteStyle();
 // desktop's point size nor its DPI setting outgrows the fixed layout.
 QFont LayoutFont(const QFont& desktop);
 
+// `font` drawn narrower, same family and size: "QQ：" has only 20 pixels
+// before its edit box, less than its ink at the layout font.
+QFont CondensedFont(const QFont& font);
+
 // The accessible name of an edit box from the caption of the label in front
 // of it: the caption without its colons ("电话号码： +86" gives "电话号码 +86").
 QString AccessibleNameFromCaption(QString caption);

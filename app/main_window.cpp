@@ -1,14 +1,18 @@
 #include "app/main_window.h"
 
+#include "app/caption_bar.h"
 #include "app/control_table.h"
 #include "app/controls.h"
 #include "app/desktop_fit.h"
+#include "app/fixed_window_state.h"
 #include "app/generate_failure.h"
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
 #include "save/save.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -19,8 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 
+#include <new>
 #include <variant>
 
 namespace {
@@ -28,6 +32,15 @@ namespace {
 // The colours of the classic desktop the window was drawn for.
 const QColor kWindowBackground(192, 192, 192);
 const QColor kRed(255, 0, 0);
+
+const QKeySequence kCopyPictureKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+
+// Screen readers announce the window as a frame with its caption; a plain
+// top-level QWidget would be an unnamed filler to them.
+QAccessibleInterface* AccessibleWindow(const QString& className, QObject* object) {
+    if (className != QLatin1String("MainWindow")) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
 
 // While a fetch blocks the window: the wait cursor, and afterwards the clicks
 // and keys given meanwhile are dropped, so an impatient user's repeated
@@ -84,6 +97,10 @@ void makeEditColours(QWidget* edit) {
     edit->setPalette(palette);
 }
 
+bool IsLabel(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::RedLabel || kind == ControlKind::CondensedLabel;
+}
+
 QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& buttonFace) {
     const QString text = QString::fromUtf8(row.text);
     switch (row.kind) {
@@ -100,8 +117,10 @@ QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& but
     case ControlKind::TabPage: return static_cast<TabControl*>(parent)->addPage(text, QString::fromUtf8(row.name));
     case ControlKind::PictureBox: return new PictureBox(parent);
     case ControlKind::Label:
-    case ControlKind::RedLabel: {
+    case ControlKind::RedLabel:
+    case ControlKind::CondensedLabel: {
         auto* label = new QLabel(text, parent);
+        if (row.kind == ControlKind::CondensedLabel) label->setFont(CondensedFont(label->font()));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);
@@ -145,18 +164,32 @@ QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& but
 }  // namespace
 
 MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
-    : platform_(platform),
-      service_(std::move(service)),
-      onWayland_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    : platform_(platform), service_(std::move(service)) {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(AccessibleWindow), true);
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("二维码生成器ByVelkrand"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // Qt 6.4's own Wayland title bar offers maximize whatever the flags: there
+    // the window draws its own caption bar, and the controls lie below it.
+    if (onWayland) {
+        setWindowFlag(Qt::FramelessWindowHint);
+        // As wide as the layout, whatever size a compositor imposes for a
+        // moment: the boxes stay under the pointer that clicks them.
+        (new CaptionBar(*this))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
+        clientArea_ = new QWidget(this);
+        clientArea_->setObjectName(QStringLiteral("客户区"));
+        clientArea_->setGeometry(0, kCaptionBarHeight, kClientWidth, kClientHeight);
+    }
+    const QSize windowSize(kClientWidth, kClientHeight + (onWayland ? kCaptionBarHeight : 0));
+    setFixedSize(windowSize);
     // A Wayland compositor may impose its maximized size, which Qt 6.4 must
     // then take or die of a protocol error: there the window only has a
     // minimum size and goes back to its own after the state is undone.
-    if (onWayland_) setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (onWayland) setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    new FixedWindowState(*this, windowSize);
     // The colours and pixel positions were drawn for a light desktop and a
     // 12-pixel font: a dark theme's colours or a larger desktop font would
     // leave black captions on dark faces and cut captions.
@@ -184,7 +217,7 @@ void MainWindow::buildControls() {
     QString pageTitle;
     for (const ControlRow& row : ControlTable()) {
         const QString container = QString::fromUtf8(row.container);
-        QWidget* parent = container.isEmpty() ? this : controls_.value(container);
+        QWidget* parent = container.isEmpty() ? clientArea_ : controls_.value(container);
         Q_ASSERT(parent);
         QWidget* widget = createControl(row, parent, buttonFace);
         widget->setObjectName(QString::fromUtf8(row.name));
@@ -198,7 +231,7 @@ void MainWindow::buildControls() {
         else if (row.kind == ControlKind::MultiLineEdit)
             widget->setAccessibleName(pageTitle + QStringLiteral("内容"));
         else if ((row.kind == ControlKind::LineEdit || row.kind == ControlKind::ReadOnlyLineEdit) && previous &&
-                 previous->kind == ControlKind::Label)
+                 IsLabel(previous->kind))
             widget->setAccessibleName(AccessibleNameFromCaption(QString::fromUtf8(previous->text)));
         else if (row.kind == ControlKind::PictureBox)
             widget->setAccessibleName(static_cast<QGroupBox*>(parent)->title());
@@ -225,9 +258,15 @@ void MainWindow::wireEvents() {
     connect(control<QLineEdit>("编辑框1"), &QLineEdit::textChanged, this, &MainWindow::MirrorPictureSize);
     connect(control<QPushButton>("按钮7"), &QPushButton::clicked, this, &MainWindow::SaveQrImage);
     // Copy and drag out the picture as a save at the size boxes' size would write it.
-    new PictureExport(
-        picture_, [this] { return save::PictureToSave(picture_->picture(), text("编辑框1"), text("编辑框2")); },
-        [this] { return platform_.now(); });
+    auto* exporter = new PictureExport(picture_, platform_, [this] {
+        return PictureToTakeAway(picture_->picture(), text("编辑框1"), text("编辑框2"), shownCheck_, shownPayload_);
+    });
+    // The picture box is no focus stop: its copy is reached from every
+    // control by a key, and by screen readers as the box's own action.
+    QAction* copy = exporter->copyAction();
+    copy->setShortcut(kCopyPictureKeys);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    picture_->addAction(copy);
 }
 
 // Qt strips Tab focus from all but one radio box of a group; here every
@@ -255,27 +294,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     tabs->setCurrentIndex(WrappedPage(tabs->currentIndex(), step, tabs->count()));
     if (QWidget* first = FirstFocusStop(*tabs->page(tabs->currentIndex()))) first->setFocus(Qt::TabFocusReason);
     return true;
-}
-
-// The layout is fixed: a maximize or fullscreen request from the window
-// manager, its title bar or its keys is undone, only minimizing is kept.
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !onWayland_) leaveRefusedState();
-}
-
-// Under Wayland the window first takes the compositor's maximized size:
-// answering that configure with another size is a protocol error.
-void MainWindow::resizeEvent(QResizeEvent*) {
-    if (onWayland_) QTimer::singleShot(0, this, &MainWindow::leaveRefusedState);
-}
-
-void MainWindow::leaveRefusedState() {
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-    setWindowState(windowState() & Qt::WindowMinimized);
-    // A compositor confirms the normal state a round trip later; only then
-    // may the window take its own size again.
-    QTimer::singleShot(onWayland_ ? 300 : 0, this, [this] { resize(kClientWidth, kClientHeight); });
 }
 
 template <class T>
@@ -347,19 +365,21 @@ void MainWindow::GenerateWifiQr() {
 void MainWindow::ShowQrImage(const std::string& prefix, const std::string& encodedPayload) {
     qr::FetchResult fetched;
     {
-        // The fetch runs on this thread: the window takes no input meanwhile.
+        // The fetch and the read-back run on this thread: the window takes no
+        // input meanwhile.
         const BusyWhileFetching busy;
         fetched = qr::FetchFromService(service_, prefix + encodedPayload);
+        // A copy: the failure message names what is wrong with the bytes.
+        picture_->setPicture(fetched.body);
+        shownPayload_ = qr::RequestedText(prefix + encodedPayload);
+        shownCheck_ = CheckPicture(picture_->shownImage(), shownPayload_);
     }
-    // A copy: the failure message names what is wrong with the bytes.
-    picture_->setPicture(fetched.body);
-    shownPayload_ = qr::RequestedText(prefix + encodedPayload);
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
     if (picture_->shownImage().isNull())
         platform_.messageBox(GenerateFailedMessage(fetched), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
-    else if (!ShowsPayload(picture_->shownImage(), shownPayload_))
+    else if (!shownCheck_.matches)
         platform_.messageBox(std::string(qr::kPictureMismatchMessage), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
 }
@@ -378,15 +398,29 @@ void MainWindow::MirrorPictureSize() {
 }
 
 void MainWindow::SaveQrImage() {
-    const save::SaveRequest request{
-        .picture = picture_->picture(),
-        .widthText = text("编辑框1"),
-        .heightText = text("编辑框2"),
-        .folder = saveFolder_,
-        .format = saveFormat_,
-    };
-    const save::SaveOutcome outcome = save::SavePicture(request, [this] { return platform_.now(); });
-    std::string message = outcome.message.text;
-    if (!outcome.savedPath.empty()) message += UnreadableSaveNote(outcome.savedPath, shownPayload_, request.picture);
-    platform_.messageBox(message, outcome.message.flags, outcome.message.title);
+    save::SaveMessage message;
+    try {
+        const save::SaveRequest request{
+            .picture = picture_->picture(),
+            .widthText = text("编辑框1"),
+            .heightText = text("编辑框2"),
+            .folder = saveFolder_,
+            .format = saveFormat_,
+            .grid = shownCheck_.grid ? &*shownCheck_.grid : nullptr,
+        };
+        const save::SaveOutcome outcome = save::SavePicture(request, [this] { return platform_.now(); });
+        message = outcome.message;
+        if (!outcome.savedPath.empty()) {
+            const auto readsBack = [&] {
+                const std::optional<save::Image> saved = ReadSavedPicture(outcome.savedPath);
+                return saved && ReadsInCommonDecoders(*saved, shownPayload_);
+            };
+            message.text +=
+                NoteLines(TakeAwayNotes(shownCheck_, outcome.savedSize,
+                                        !save::RequestedPictureSize(request.widthText, request.heightText), readsBack));
+        }
+    } catch (const std::bad_alloc&) {
+        message = {std::string(save::kOutOfMemoryText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle)};
+    }
+    platform_.messageBox(message.text, message.flags, message.title);
 }

@@ -1,6 +1,7 @@
 // The one window: its controls, the wiring of their events and the handlers.
 #pragma once
 
+#include "app/picture_check.h"
 #include "app/platform.h"
 #include "qr/qr.h"
 
@@ -39,7 +40,8 @@ public:
     void GenerateWifiQr();
 
     // Fetches prefix + encodedPayload and stores the bytes as the picture,
-    // replacing the earlier one; tells the user when they are no picture.
+    // replacing the earlier one; tells the user when they are no picture, or
+    // a picture that does not read back as the payload (CheckPicture).
     void ShowQrImage(const std::string& prefix, const std::string& encodedPayload);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the
@@ -51,20 +53,18 @@ public:
     // Copies the width box's text to the height box unchanged.
     void MirrorPictureSize();
     // Saves the picture in the chosen folder and format; ends with exactly
-    // one message box, which says why when nothing was saved.
+    // one message box, which says why when nothing was saved and adds the
+    // TakeAwayNotes about what was.
     void SaveQrImage();
 
 protected:
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
     void wireEvents();
     void onTextEdited();
-    void leaveRefusedState();
     void run(const qr::PageOutcome& outcome);
     std::string text(const char* name) const;
     template <class T>
@@ -72,12 +72,14 @@ private:
 
     Platform& platform_;
     qr::ServiceOptions service_;
-    bool onWayland_;
     std::string saveFormat_;
     // The folder's bytes as the picker gave them: 编辑框3 shows a readable
     // form, which loses a name that is not UTF-8 (GBK from another system).
     std::string saveFolder_;
     std::string shownPayload_;  // what the last fetch asked the picture to encode
+    // Where the controls lie: the window itself, or below its own caption bar.
+    QWidget* clientArea_ = this;
+    PictureCheck shownCheck_;   // what reading the last fetched picture back found
     QHash<QString, QWidget*> controls_;
     PictureBox* picture_ = nullptr;
     QLabel* counter_ = nullptr;

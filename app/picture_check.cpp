@@ -1,67 +1,113 @@
 #include "app/picture_check.h"
 
-#include "qr/qr.h"
+#include "qr/picture_reader.h"
+#include "qr/symbol_grid.h"
 
-#include <cmath>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace {
 
-// Pixels darker than this count as black modules, as the decoder sees them.
-constexpr int kDarkBelow = 128;
-
-bool isDark(const save::Image& image, int x, int y) {
-    const std::uint8_t* p = &image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)];
-    return (p[0] + p[1] + p[2]) / 3 < kDarkBelow;
+PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes, std::string_view payload) {
+    PictureCheck check;
+    try {
+        if (auto grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes)) {
+            check.matches = grid->payload == payload;
+            check.grid =
+                save::ModuleGrid{std::move(grid->columns), std::move(grid->rows), grid->quietModules, grid->light};
+        }
+        if (!check.matches) {
+            const qr::DecoderReadings read =
+                qr::ReadInReaderProcess(qr::PictureReaderProgram(), rgb, width, height, rowBytes);
+            check.matches = read.zxing == payload || read.zbar == payload;
+        }
+    } catch (const std::bad_alloc&) {
+        check.matches = false;
+    }
+    return check;
 }
 
-// Modules across the whole picture, quiet zone included: the top edge of the
-// top-left finder pattern is the first dark run and 7 modules wide.
-std::optional<int> modulesAcross(const save::Image& image) {
-    for (int y = 0; y < image.height; ++y) {
-        int x = 0;
-        while (x < image.width && !isDark(image, x, y))
-            ++x;
-        if (x == image.width) continue;
-        const int start = x;
-        while (x < image.width && isDark(image, x, y))
-            ++x;
-        return static_cast<int>(std::lround(7.0 * image.width / (x - start)));
-    }
-    return std::nullopt;
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + "×" + std::to_string(height);
 }
 
 }  // namespace
 
-bool ShowsPayload(const QImage& image, std::string_view payload) {
-    if (image.isNull()) return false;
+PictureCheck CheckPicture(const QImage& image, std::string_view payload) {
+    if (image.isNull()) return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    return qr::ShowsPayload(qr::ReadQrPayload(rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine()), payload);
+    if (rgb.isNull()) return {};
+    return Check(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), payload);
 }
 
-bool ShowsPayload(const save::Image& image, std::string_view payload) {
-    return qr::ShowsPayload(qr::ReadQrPayload(image.rgb.data(), image.width, image.height, 3 * image.width), payload);
+PictureCheck CheckPicture(const save::Image& image, std::string_view payload) {
+    if (image.rgb.size() != 3 * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
+        image.rgb.empty())
+        return {};
+    return Check(image.rgb.data(), image.width, image.height, 3 * image.width, payload);
 }
 
-std::optional<int> SmallestReadableSize(const save::Image& shown, std::string_view payload) {
-    const std::optional<int> modules = modulesAcross(shown);
-    if (!modules) return std::nullopt;
-    for (int side = std::max(*modules, 1); side <= shown.width; ++side) {
-        if (ShowsPayload(save::ScaleNearest(shown, side, side), payload)) return side;
+bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload) {
+    try {
+        const qr::DecoderReadings read = qr::ReadInReaderProcess(qr::PictureReaderProgram(), image.rgb.data(),
+                                                                 image.width, image.height, 3 * image.width);
+        return read.zxing == payload && read.zbar == payload;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return std::nullopt;
 }
 
-std::string UnreadableSaveNote(const std::string& savedPath, std::string_view payload, const save::Bytes& picture) {
-    // The path is the file system's bytes, which need not be UTF-8.
-    std::ifstream file(savedPath, std::ios::binary);
-    const save::Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto saved = save::DecodeImage(bytes, nullptr, save::kMaxSavedPixels);
-    if (saved && ShowsPayload(*saved, payload)) return "";
-    const auto shown = save::DecodeImage(picture);
-    const std::optional<int> smallest = shown ? SmallestReadableSize(*shown, payload) : std::nullopt;
-    if (!smallest) return "";
-    return "\n注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " + std::to_string(*smallest) + "×" +
-           std::to_string(*smallest) + "。";
+std::optional<save::Image> ReadSavedPicture(const std::string& path) {
+    try {
+        // The path is the file system's bytes, which need not be UTF-8.
+        std::ifstream file(path, std::ios::binary);
+        const save::Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        return save::DecodeImage(bytes, nullptr, save::kMaxSavedPixels);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+std::string MayNotScanNote(int smallestSide) {
+    return "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " + SizeText(smallestSide, smallestSide) +
+           "。";
+}
+
+std::string SizeReplacedNote(save::PictureSize used) {
+    return "注意：图片大小应在 1 到 " + std::to_string(save::kMaxPictureSize) + " 之间，已使用原图大小 " +
+           SizeText(used.width, used.height) + "。";
+}
+
+std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
+                                       const std::function<bool()>& readsBack) {
+    std::vector<std::string> notes;
+    if (sizeReplaced) notes.push_back(SizeReplacedNote(size));
+    if (!check.matches) {
+        notes.emplace_back(kMismatchNote);
+    } else if (check.grid) {
+        const int smallest = save::SmallestReadableSide(*check.grid);
+        if (std::min(size.width, size.height) < smallest && !readsBack()) notes.push_back(MayNotScanNote(smallest));
+    } else if (!readsBack()) {
+        notes.emplace_back(kMayNotScanNote);
+    }
+    return notes;
+}
+
+TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widthText, std::string_view heightText,
+                               const PictureCheck& check, std::string_view payload) {
+    TakenPicture taken{save::PictureToSave(picture, widthText, heightText, check.grid ? &*check.grid : nullptr), {}};
+    if (const auto* image = std::get_if<save::Image>(&taken.picture))
+        taken.notes =
+            TakeAwayNotes(check, {image->width, image->height}, !save::RequestedPictureSize(widthText, heightText),
+                          [&] { return ReadsInCommonDecoders(*image, payload); });
+    return taken;
+}
+
+std::string NoteLines(const std::vector<std::string>& notes) {
+    std::string lines;
+    for (const std::string& note : notes)
+        lines += "\n" + note;
+    return lines;
 }

@@ -1,29 +1,73 @@
-// Proving that a picture reads back as the payload it was asked for: the
-// shown picture after each fetch, the saved file after each save.
+// Proving that a picture reads back as the payload it was asked for, within a
+// bounded time whatever the picture holds, and what the user is told about a
+// picture they save, copy or drag away.
 #pragma once
 
+#include "save/module_scale.h"
 #include "save/save.h"
 
 #include <QImage>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
-// Whether the QR symbol in `image` reads back as exactly `payload`; false for
-// a null image and for one in which no symbol is found.
-bool ShowsPayload(const QImage& image, std::string_view payload);
-bool ShowsPayload(const save::Image& image, std::string_view payload);
+// What reading the shown picture back found.
+struct PictureCheck {
+    bool matches = false;                  // it reads back as exactly the payload
+    std::optional<save::ModuleGrid> grid;  // where its modules lie, when its symbol was read module by module
+};
 
-// The smallest side n for which `shown`, scaled to n x n by ScaleNearest,
-// still reads back as `payload`. The search starts where each module gets one
-// pixel (from the width of the top-left finder pattern) and ends at the
-// shown width; nothing when no size up to it reads.
-std::optional<int> SmallestReadableSize(const save::Image& shown, std::string_view payload);
+// Reads the picture back and compares it with `payload`: first module by
+// module (qr::ReadSymbolGrid, which is cheap and bounded), then, unless that
+// read the payload, with zxing-cpp and zbar in the reader program, which is
+// stopped after qr::kReaderBudget. A picture matches when any of them reads
+// the payload; one not read in time, a null image and running out of memory
+// match nothing. Never throws.
+PictureCheck CheckPicture(const QImage& image, std::string_view payload);
+PictureCheck CheckPicture(const save::Image& image, std::string_view payload);
 
-// What the completion box of a save adds after its text: "" when the saved
-// file at `savedPath` reads back as `payload`, or when not even the picture
-// the save started from (`picture`, the picture box's bytes) does; else a
-// line break and the warning that the picture may not scan at that size,
-// with the smallest size that does.
-std::string UnreadableSaveNote(const std::string& savedPath, std::string_view payload, const save::Bytes& picture);
+// The lines a note about a picture taken away starts with.
+inline constexpr std::string_view kMismatchNote = "注意：二维码图片与输入的内容不一致，请不要使用这张图片！";
+inline constexpr std::string_view kMayNotScanNote = "注意：二维码图片在这个大小下可能无法扫描。";
+
+// "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
+std::string MayNotScanNote(int smallestSide);
+// "注意：图片大小应在 1 到 4096 之间，已使用原图大小 W×H。"
+std::string SizeReplacedNote(save::PictureSize used);
+
+// Whether both zxing-cpp and zbar read `image` as exactly `payload` within
+// the reader's budget; false too when memory runs out.
+bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload);
+
+// A saved file decoded again, as a file this program wrote (up to
+// save::kMaxSavedPixels); nothing when it cannot be read, memory running out
+// included.
+std::optional<save::Image> ReadSavedPicture(const std::string& path);
+
+// What the user is told about a picture saved, copied or dragged at `size`,
+// one line each: the size used when the size boxes gave none
+// (`sizeReplaced`); then that the picture does not match the payload, or else
+// that it may not scan at this size. For a picture laid out on its module
+// grid the size decides at SmallestReadableSide and above; below it, and for
+// a picture without a grid, `readsBack` (called only then) says whether the
+// pixels the user got read back in the common decoders. The smallest size
+// named is SmallestReadableSide, from which every larger size reads; a
+// picture without a grid names none.
+std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
+                                       const std::function<bool()>& readsBack);
+
+// The picture a copy or a drag takes away: PictureToSave on the shown
+// picture's bytes with the check's grid, and TakeAwayNotes about it.
+struct TakenPicture {
+    std::variant<save::Image, save::PictureFailure> picture;
+    std::vector<std::string> notes;
+};
+TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widthText, std::string_view heightText,
+                               const PictureCheck& check, std::string_view payload);
+
+// The lines of `notes`, each after a line break.
+std::string NoteLines(const std::vector<std::string>& notes);

@@ -1,77 +1,146 @@
 #include "app/picture_export.h"
 
 #include "app/controls.h"
+#include "app/drag_folder.h"
+#include "app/platform.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QUrl>
+
+#include <new>
 
 namespace {
 
-QImage toQImage(const save::Image& image) {
-    return QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888).copy();
+// The picture as copy and drag hand it on, and its PNG bytes.
+struct Encoded {
+    save::Image image;
+    save::Bytes png;
+};
+
+// Nothing when there is no picture, or when memory ran out: `outOfMemory`
+// is set then.
+std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
+    if (const auto* failure = std::get_if<save::PictureFailure>(&taken.picture)) {
+        outOfMemory = *failure == save::PictureFailure::OutOfMemory;
+        return std::nullopt;
+    }
+    auto& image = std::get<save::Image>(taken.picture);
+    // Only memory can make encoding a well-formed image fail.
+    std::optional<save::Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
+    if (!png) {
+        outOfMemory = true;
+        return std::nullopt;
+    }
+    return Encoded{std::move(image), std::move(*png)};
 }
 
 }  // namespace
 
-QMimeData* PictureMimeData(const save::Image& image, const save::Bytes& png, const QString& file) {
-    auto* data = new QMimeData;
-    data->setImageData(toQImage(image));
+std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const save::Bytes& png, const QString& file) {
+    const QImage picture =
+        QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888).copy();
+    if (picture.isNull()) return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(picture);
     data->setData(QStringLiteral("image/png"),
                   QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     if (!file.isEmpty()) data->setUrls({QUrl::fromLocalFile(file)});
     return data;
 }
 
-PictureExport::PictureExport(PictureBox* box, std::function<std::optional<save::Image>()> picture,
-                             std::function<std::tm()> now)
+PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture)
     : QObject(box),
       box_(box),
+      platform_(platform),
       picture_(std::move(picture)),
-      now_(std::move(now)),
       menu_(new QMenu(box)),
       copy_(menu_->addAction(QStringLiteral("复制图片"))) {
     connect(copy_, &QAction::triggered, this, &PictureExport::copyToClipboard);
+    // What the box shows decides, without decoding and scaling the picture
+    // for an entry that may well not be used; the entry's shortcut and its
+    // screen-reader action follow it as well.
+    const auto greyWithoutPicture = [this] { copy_->setEnabled(!box_->shownImage().isNull()); };
+    connect(box, &PictureBox::pictureChanged, this, greyWithoutPicture);
+    greyWithoutPicture();
     box->installEventFilter(this);
 }
 
 PictureExport::~PictureExport() = default;
 
+void PictureExport::tell(std::string_view done, const std::vector<std::string>& notes) {
+    if (!notes.empty())
+        platform_.messageBox(std::string(done) + NoteLines(notes), msgbox::kInformationIcon,
+                             std::string(save::kNoticeTitle));
+}
+
+// The copy is made even of a picture the user is warned about: the box says so.
 void PictureExport::copyToClipboard() {
-    const std::optional<save::Image> image = picture_();
-    if (!image) return;
-    const std::optional<save::Bytes> png = save::EncodeImage(*image, save::ImageFormat::Png);
-    if (png) QApplication::clipboard()->setMimeData(PictureMimeData(*image, *png));
+    std::vector<std::string> notes;
+    bool outOfMemory = false;
+    try {
+        TakenPicture taken = picture_();
+        notes = std::move(taken.notes);
+        const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
+        std::unique_ptr<QMimeData> data = encoded ? PictureMimeData(encoded->image, encoded->png) : nullptr;
+        outOfMemory = outOfMemory || (encoded && !data);
+        if (data) QApplication::clipboard()->setMimeData(data.release());
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (outOfMemory)
+        platform_.messageBox(std::string(kCopyFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
+    else
+        tell(kCopiedText, notes);
 }
 
 QMimeData* PictureExport::dragData() {
-    const std::optional<save::Image> image = picture_();
-    if (!image) return nullptr;
-    const std::optional<save::Bytes> png = save::EncodeImage(*image, save::ImageFormat::Png);
-    if (!png) return nullptr;
-    if (!dragFolder_) dragFolder_ = std::make_unique<QTemporaryDir>();
-    if (!dragFolder_->isValid()) return nullptr;
-    const std::string path = save::SavedFilePath(dragFolder_->path().toStdString(), now_(), save::ImageFormat::Png);
-    if (!save::WriteFileAtomically(path, *png).ok()) return nullptr;
-    return PictureMimeData(*image, *png, QString::fromStdString(path));
+    dragNotes_.clear();
+    bool outOfMemory = false;
+    try {
+        TakenPicture taken = picture_();
+        const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
+        if (encoded) {
+            if (!dragFolder_) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
+            if (!dragFolder_->isValid()) return nullptr;
+            const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), save::ImageFormat::Png);
+            if (!save::WriteFileAtomically(path, encoded->png).ok()) return nullptr;
+            if (auto data = PictureMimeData(encoded->image, encoded->png, QFile::decodeName(path.c_str()))) {
+                dragNotes_ = std::move(taken.notes);
+                return data.release();
+            }
+            outOfMemory = true;
+        }
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (outOfMemory)
+        platform_.messageBox(std::string(kDragFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
+    return nullptr;
+}
+
+void PictureExport::startDrag() {
+    QMimeData* data = dragData();
+    if (!data) return;
+    auto* drag = new QDrag(box_);
+    drag->setMimeData(data);
+    drag->setPixmap(QPixmap::fromImage(
+        qvariant_cast<QImage>(data->imageData()).scaled(64, 64, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    // The box waits for the drop: a modal box now would end the drag.
+    if (drag->exec(Qt::CopyAction) != Qt::IgnoreAction) tell(kDraggedText, dragNotes_);
 }
 
 bool PictureExport::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_) return false;
     switch (event->type()) {
-    case QEvent::ContextMenu:
-        // What the box shows decides, without decoding and scaling the picture
-        // for a menu that may well be closed again.
-        copy_->setEnabled(!box_->shownImage().isNull());
-        menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
+    case QEvent::ContextMenu: menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos()); return true;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) pressedAt_ = mouse->position().toPoint();
@@ -84,13 +153,7 @@ bool PictureExport::eventFilter(QObject* watched, QEvent* event) {
             (mouse->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance())
             return false;
         pressedAt_.reset();
-        if (QMimeData* data = dragData()) {
-            auto* drag = new QDrag(box_);
-            drag->setMimeData(data);
-            drag->setPixmap(QPixmap::fromImage(qvariant_cast<QImage>(data->imageData()))
-                                .scaled(64, 64, Qt::KeepAspectRatio, Qt::FastTransformation));
-            drag->exec(Qt::CopyAction);
-        }
+        startDrag();
         return true;
     }
     default: return false;

@@ -4,7 +4,9 @@
 #include "app/command_line.h"
 #include "app/desktop_fit.h"
 #include "app/desktop_platform.h"
+#include "app/drag_folder.h"
 #include "app/main_window.h"
+#include "app/quit_signals.h"
 #include "qr/qr.h"
 #include "qr/window_presence.h"
 
@@ -105,6 +107,8 @@ int RunQrGenerator(int& argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(QRGEN_APP_ID));
     QApplication::setWindowIcon(AppIcon());
     InstallChineseTranslations(app);
+    QuitOnTerminationSignals(app);
+    RemoveStaleDragFolders(DragFolderParent());
 
     // Counted as open from here on, the window keeps the service running;
     // started while the window is built, the service is ready for the first

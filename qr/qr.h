@@ -204,9 +204,12 @@ PageOutcome PlanWifiQr(std::string_view networkName, std::string_view password);
 
 // ---- Reading pictures back -------------------------------------------------
 
-// The bytes of the one QR symbol in an 8-bit RGB picture (rows top to bottom,
-// `rowBytes` apart), exactly as encoded: no character-set conversion, line
-// breaks and bytes that are no UTF-8 kept. nullopt when no symbol is found.
+// zxing-cpp's reading, at its usual settings, of the one QR symbol in an
+// 8-bit RGB picture (rows top to bottom, `rowBytes` apart), exactly as
+// encoded: no character-set conversion, line breaks and bytes that are no
+// UTF-8 kept. nullopt when no symbol is found. Unbounded in time on a
+// hostile picture: a picture from outside is read through
+// ReadInReaderProcess (qr/picture_reader.h).
 std::optional<std::string> ReadQrPayload(const std::uint8_t* rgb, int width, int height, int rowBytes);
 
 // The bytes a request URL asks the service to encode: its `text` value with

@@ -17,13 +17,10 @@ int HexValue(char c) {
 
 std::optional<std::string> ReadQrPayload(const std::uint8_t* rgb, int width, int height, int rowBytes) {
     if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return std::nullopt;
-    // The service draws black modules on white, upright and unblurred; a
-    // fixed threshold reads those (JPEG files included) at a fraction of the
-    // cost of the adaptive default. Rotation is not tried: nothing turns them.
+    // The library's usual settings (local threshold, the harder search,
+    // turned symbols), as any program built on it reads a picture.
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    hints.setTryRotate(false);
     hints.setMaxNumberOfSymbols(1);
     const ZXing::ImageView view(rgb, width, height, ZXing::ImageFormat::RGB, rowBytes);
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace save {
@@ -100,7 +101,7 @@ std::optional<Bytes> EncodeImage(const Image& image, ImageFormat format, std::st
     return bytes;
 }
 
-Image ScaleNearest(const Image& image, int width, int height) {
+Image ScaleNearest(const Image& image, int width, int height) try {
     const auto size = codec::PixelBytes(width, height, 3);
     if (!size || !IsWellFormed(image)) return {};
     // Sample at the centre of each target pixel, so a shrink drops rows and
@@ -108,7 +109,8 @@ Image ScaleNearest(const Image& image, int width, int height) {
     std::vector<std::size_t> sourceColumn(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
         sourceColumn[x] = 3 * static_cast<std::size_t>((2LL * x + 1) * image.width / (2LL * width));
-    Image scaled{width, height, std::vector<std::uint8_t>(*size)};
+    Image scaled{width, height, {}};
+    if (!codec::ResizeBuffer(&scaled.rgb, *size)) return {};
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
     long long previousY = -1;
     for (int y = 0; y < height; ++y) {
@@ -127,6 +129,8 @@ Image ScaleNearest(const Image& image, int width, int height) {
         }
     }
     return scaled;
+} catch (const std::bad_alloc&) {
+    return {};
 }
 
 }  // namespace save

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace save {
@@ -82,7 +83,8 @@ std::optional<Bytes> EncodeImage(const Image& image, ImageFormat format, std::st
 
 // `image` resampled to width x height by nearest neighbour, so the edges of QR
 // modules stay sharp. Both sides must be in 1..kMaxImageDimension and `image`
-// well formed; otherwise the result is an empty Image (width 0).
+// well formed; otherwise, and when memory runs out, the result is an empty
+// Image (width 0).
 Image ScaleNearest(const Image& image, int width, int height);
 
 // ---- Names and sizes -------------------------------------------------------
@@ -121,10 +123,18 @@ struct PictureSize {
 // its decoded size).
 std::optional<PictureSize> RequestedPictureSize(std::string_view widthText, std::string_view heightText);
 
-// The picture a save writes: `picture` decoded and, when RequestedPictureSize
-// gives a size other than its own, scaled to it by ScaleNearest. Nothing when
-// the bytes are no image DecodeImage reads.
-std::optional<Image> PictureToSave(const Bytes& picture, std::string_view widthText, std::string_view heightText);
+struct ModuleGrid;  // save/module_scale.h
+
+enum class PictureFailure { NotAnImage, OutOfMemory };
+
+// The picture a save, a copy or a drag takes away: `picture` decoded and
+// brought to RequestedPictureSize, or to its own size when that gives none.
+// With a `grid` that fits the picture it is laid out anew on that grid by
+// ScaleOnModules, whatever the size; without one it is scaled by ScaleNearest
+// when the size differs from its own. NotAnImage when DecodeImage does not
+// read the bytes; OutOfMemory when there is no memory for the result.
+std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
+                                                  std::string_view heightText, const ModuleGrid* grid = nullptr);
 
 // ---- Writing files ---------------------------------------------------------
 
@@ -156,11 +166,12 @@ WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes);
 
 // What the save button reads from the window.
 struct SaveRequest {
-    Bytes picture;           // the bytes the picture box holds
-    std::string widthText;   // 编辑框1
-    std::string heightText;  // 编辑框2
-    std::string folder;      // 编辑框3, exactly as the folder picker set it
-    std::string format;      // SaveFormat: "jpg", "png", "bmp" or ""
+    Bytes picture;                     // the bytes the picture box holds
+    std::string widthText;             // 编辑框1
+    std::string heightText;            // 编辑框2
+    std::string folder;                // 编辑框3, exactly as the folder picker set it
+    std::string format;                // SaveFormat: "jpg", "png", "bmp" or ""
+    const ModuleGrid* grid = nullptr;  // where the picture's modules lie, when reading it back found out
 };
 
 // The one message box a save ends with.
@@ -182,26 +193,30 @@ inline constexpr std::string_view kNoFormatText = "请设置格式！";
 inline constexpr std::string_view kSavedText = "保存完成！请查看";
 
 // Why a save that passed the checks wrote no file. The folder texts are
-// followed by the folder, the file texts by the path of the file.
+// followed by the folder, the file texts by the path of the file; running out
+// of memory names the remedy instead.
 inline constexpr std::string_view kFolderMissingText = "保存失败！保存目录不存在：";
 inline constexpr std::string_view kNotAFolderText = "保存失败！保存目录不是文件夹：";
 inline constexpr std::string_view kFolderNotWritableText = "保存失败！保存目录不可写入：";
 inline constexpr std::string_view kNotAnImageText = "保存失败！二维码图片无法识别，请重新生成！";
 inline constexpr std::string_view kDiskFullText = "保存失败！磁盘空间不足，文件未能写入：";
 inline constexpr std::string_view kWriteFailedText = "保存失败！文件未能写入：";
+inline constexpr std::string_view kOutOfMemoryText = "保存失败！内存不足，请把图片大小改小一些再试。";
 
 struct SaveOutcome {
     SaveMessage message;
     std::string savedPath;  // empty unless a file was written
+    PictureSize savedSize;  // the written picture's size; 0 x 0 unless a file was written
 };
 
 // Runs the input checks in order (picture, width text, folder, format; a
-// format other than "jpg", "png" or "bmp" counts as none), then decodes the
-// picture, scales it to RequestedPictureSize when that gives a size, encodes
-// it and writes it atomically to SavedFilePath(folder, now(), format). `now`
-// is called once, after the checks pass. Nothing but that file is created,
-// and it only when the outcome reports kSavedText; any failure is reported
-// with msgbox::kStopIcon and title msgbox::kErrorTitle.
+// format other than "jpg", "png" or "bmp" counts as none), then makes the
+// picture with PictureToSave, encodes it and writes it atomically to
+// SavedFilePath(folder, now(), format). `now` is called once, after the
+// checks pass. Nothing but that file is created, and it only when the
+// outcome reports kSavedText; any failure, running out of memory included
+// (kOutOfMemoryText), is reported with msgbox::kStopIcon and title
+// msgbox::kErrorTitle.
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now);
 
 }  // namespace save

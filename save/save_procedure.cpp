@@ -1,6 +1,10 @@
 // The save button: the input checks, then decode, scale, encode and write.
 #include "save/save.h"
 
+#include "save/module_scale.h"
+
+#include <new>
+
 namespace save {
 namespace {
 
@@ -20,15 +24,37 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
     return std::string(kWriteFailedText) + path;
 }
 
+// Decoding, scaling and encoding may each need memory in proportion to the
+// picture or the chosen size; the write is reached only with the file whole.
+SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const std::string& path) {
+    auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.grid);
+    if (const auto* failure = std::get_if<PictureFailure>(&image))
+        return Failure(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
+    const Image& picture = std::get<Image>(image);
+    // Only memory can make encoding a well-formed image fail.
+    const std::optional<Bytes> encoded = EncodeImage(picture, format);
+    if (!encoded) return Failure(std::string(kOutOfMemoryText));
+    const WriteResult written = WriteFileAtomically(path, *encoded);
+    if (!written.ok()) return Failure(WriteFailureText(written, request.folder, path));
+    return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)},
+            path,
+            {picture.width, picture.height}};
+}
+
 }  // namespace
 
-std::optional<Image> PictureToSave(const Bytes& picture, std::string_view widthText, std::string_view heightText) {
+std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
+                                                  std::string_view heightText, const ModuleGrid* grid) {
     std::optional<Image> image = DecodeImage(picture);
-    if (!image) return std::nullopt;
-    if (const auto size = RequestedPictureSize(widthText, heightText);
-        size && (size->width != image->width || size->height != image->height))
-        image = ScaleNearest(*image, size->width, size->height);
-    return image;
+    if (!image) return PictureFailure::NotAnImage;
+    const PictureSize size =
+        RequestedPictureSize(widthText, heightText).value_or(PictureSize{image->width, image->height});
+    if (grid && FitsImage(*grid, *image))
+        image = ScaleOnModules(*image, *grid, size.width, size.height);
+    else if (size.width != image->width || size.height != image->height)
+        image = ScaleNearest(*image, size.width, size.height);
+    if (image->width == 0) return PictureFailure::OutOfMemory;
+    return std::move(*image);
 }
 
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now) {
@@ -39,15 +65,11 @@ SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm(
     if (!format) return Failure(std::string(kNoFormatText));
 
     const std::string path = SavedFilePath(request.folder, now(), *format);
-    const std::optional<Image> image = PictureToSave(request.picture, request.widthText, request.heightText);
-    if (!image) return Failure(std::string(kNotAnImageText));
-
-    // Only memory can make encoding a well-formed image fail.
-    const std::optional<Bytes> encoded = EncodeImage(*image, *format);
-    if (!encoded) return Failure(std::string(kWriteFailedText) + path);
-    const WriteResult written = WriteFileAtomically(path, *encoded);
-    if (!written.ok()) return Failure(WriteFailureText(written, request.folder, path));
-    return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)}, path};
+    try {
+        return WritePicture(request, *format, path);
+    } catch (const std::bad_alloc&) {
+        return Failure(std::string(kOutOfMemoryText));
+    }
 }
 
 }  // namespace save

@@ -69,7 +69,7 @@ package=/tmp/$(basename "$deb")
 in_root apt-get install -y -q "$package" >/dev/null
 say "package installed"
 # Every library the programs need came with the package's dependencies.
-for program in /usr/bin/qrgen $service_program; do
+for program in /usr/bin/qrgen $service_program /usr/libexec/qrgen/qr-picture-reader; do
     ! in_root ldd "$program" | grep "not found" || fail "$program misses a library"
 done
 # What a user of X11 or XWayland needs, and no Wayland compositor's libraries.

@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-translations-l10n libgl-dev
+  libxcb1-dev  # the window reads and answers the X11 window manager's state itself
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libmicrohttpd-dev libqrencode-dev
   libzxing-dev  # the window reads each shown picture back
   zbar-tools libzbar-dev  # bench_scan measures zbar beside zxing-cpp
-  fonts-wqy-microhei
-  xvfb xauth openbox xfwm4 dbus-daemon x11-utils  # window tests that need a real X server and window managers
+  fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
+  xvfb xauth openbox xfwm4 icewm fluxbox dbus-daemon x11-utils wmctrl  # window tests that need a real X server and window managers
   weston qt6-wayland  # the window under a Wayland compositor
   lintian desktop-file-utils appstream dpkg-dev fakeroot file  # packaging and its checks
   librsvg2-bin  # the icons are rendered from one SVG

@@ -1,156 +1,275 @@
-// The cost of proving a picture: reading the shown 300 x 300 picture back and
-// reading a saved 1200 x 1200 file back, as the window does, for payloads
-// that trip decoders (bytes that are no UTF-8, Chinese, CR LF, the longest
-// request). Beside it the two QR readers Debian offers, on the same pixels:
-// zxing-cpp (what the window uses) and zbar in its binary mode.
+// Reading pictures back and scaling them on their module grid, as the window
+// does, for payloads that trip decoders (bytes that are no UTF-8, Chinese,
+// CR LF, the longest request). Four tables:
 //
-//   bench_scan [runs]
+//   1. the cost of reading the service's 300 x 300 picture back: the window's
+//      check beside its module-grid reading, zxing-cpp and zbar alone;
+//   2. the sweep: the picture saved at every side from the smallest readable
+//      one N to 1300, and at 2048, 3072 and 4096, each read by zxing-cpp and
+//      zbar (failing sides per decoder, N beside the symbol's side with the
+//      standard quiet zone);
+//   3. real pictures of other services (sizes 100-1000, nearest-neighbour
+//      scalings with uneven modules, JPEG, smoothed): all must match;
+//   4. hostile pictures: the window's check and a save at 4096 x 4096 of each,
+//      wall-clock time.
 //
-// runs: how many times each figure is measured, the median is printed
-// (default 21).
+//   bench_scan [--before]
+//
+// --before adds to the sweep the failing sides of plain nearest-neighbour
+// scaling, the way pictures were scaled before the module grid.
 #include "app/picture_check.h"
 #include "qr/qr.h"
+#include "qr/symbol_grid.h"
+#include "qr/zbar_scan.h"
+#include "save/module_scale.h"
 #include "save/save.h"
-#include "service/qr_service.h"
+#include "support/picture_fixtures.h"
 
+#include <QBuffer>
 #include <QImage>
-#include <QTemporaryDir>
-
-#include <zbar.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace {
 
-using namespace zbar;
+using testsupport::NearestNeighbourPicture;
+using testsupport::ServicePicture;
 
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+constexpr int kLargestSwept = 1300;
+
+double WallMs(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// CPU time of this thread: the machine is shared, and wall time would count
-// the other programs' turns as well.
-template <class F>
-double MedianMs(int runs, F&& work) {
+double MedianMs(int runs, const std::function<void()>& work) {
     std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double start = ThreadCpuMs();
-        work();
-        ms.push_back(ThreadCpuMs() - start);
-    }
+    for (int i = 0; i < runs; ++i)
+        ms.push_back(WallMs(work));
     std::nth_element(ms.begin(), ms.begin() + runs / 2, ms.end());
     return ms[runs / 2];
 }
 
-save::Image ServicePicture(const std::string& text) {
-    const auto png = qrservice::RenderQrPng({.text = text});
-    if (!std::holds_alternative<std::vector<std::uint8_t>>(png)) {
-        std::fprintf(stderr, "the service refused: %s\n", std::get<qrservice::Refusal>(png).reason.c_str());
-        std::exit(1);
-    }
-    return *save::DecodeImage(std::get<std::vector<std::uint8_t>>(png));
-}
-
-std::optional<std::string> ZbarRead(const save::Image& image) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(image.width) * image.height);
-    for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = static_cast<std::uint8_t>((image.rgb[3 * i] + image.rgb[3 * i + 1] + image.rgb[3 * i + 2]) / 3);
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_t* zimage = zbar_image_create();
-    zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(zimage, image.width, image.height);
-    zbar_image_set_data(zimage, grey.data(), grey.size(), nullptr);
-    std::optional<std::string> read;
-    if (zbar_scan_image(scanner, zimage) > 0) {
-        const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage);
-        read = std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-    }
-    zbar_image_destroy(zimage);
-    zbar_image_scanner_destroy(scanner);
-    return read;
-}
-
-std::optional<std::string> ZxingRead(const save::Image& image) {
+std::optional<std::string> Zxing(const save::Image& image) {
     return qr::ReadQrPayload(image.rgb.data(), image.width, image.height, 3 * image.width);
 }
 
-const char* Verdict(const std::optional<std::string>& read, const std::string& payload) {
-    return !read ? "none" : *read == payload ? "ok" : "WRONG";
+std::optional<std::string> Zbar(const save::Image& image) {
+    return qr::ReadQrPayloadWithZbar(image.rgb.data(), image.width, image.height, 3 * image.width);
+}
+
+QImage ToQImage(const save::Image& image) {
+    return QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888).copy();
+}
+
+save::Image FromQImage(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    save::Image out{rgb.width(), rgb.height(), {}};
+    for (int y = 0; y < rgb.height(); ++y)
+        out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
+    return out;
+}
+
+save::Image Jpeg(const save::Image& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ToQImage(image).save(&buffer, "JPG", quality);
+    return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
+}
+
+save::Image Smoothed(const save::Image& image, int side) {
+    return FromQImage(ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+std::string Sides(const std::vector<int>& sides) {
+    if (sides.empty()) return "0";
+    std::string text = std::to_string(sides.size()) + ":";
+    for (std::size_t i = 0; i < sides.size() && i < 12; ++i)
+        text += " " + std::to_string(sides[i]);
+    if (sides.size() > 12) text += " ...";
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string payload;
+};
+
+std::vector<Case> Corpus() {
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte)
+        bytes += static_cast<char>(byte);
+    std::string chinese672;
+    for (int i = 0; i < 224; ++i)
+        chinese672 += "码";
+    return {{"short a b码", "a b码"},
+            {"CR LF lines", "第一行\r\n第二行\r\n"},
+            {"smsto", "smsto:10086:你好\r\n再见"},
+            {"bytes 1..255", bytes},
+            {"672 bytes Chinese", chinese672}};
+}
+
+void ReadBackCost(const std::vector<Case>& corpus) {
+    std::printf("1. reading the service's 300 x 300 picture back: median of 21 runs, wall-clock ms\n\n");
+    std::printf("%-18s %5s | %-16s | %-16s | %-16s | %-16s\n", "payload", "bytes", "window check", "module grid",
+                "zxing-cpp alone", "zbar alone");
+    for (const Case& c : corpus) {
+        const save::Image shown = ServicePicture(c.payload);
+        const QImage qimage = ToQImage(shown);
+        PictureCheck check;
+        std::optional<qr::SymbolGrid> grid;
+        std::optional<std::string> zxing, zbar;
+        const double checkMs = MedianMs(21, [&] { check = CheckPicture(qimage, c.payload); });
+        const double gridMs = MedianMs(
+            21, [&] { grid = qr::ReadSymbolGrid(shown.rgb.data(), shown.width, shown.height, 3 * shown.width); });
+        const double zxingMs = MedianMs(21, [&] { zxing = Zxing(shown); });
+        const double zbarMs = MedianMs(21, [&] { zbar = Zbar(shown); });
+        const auto verdict = [&](const std::optional<std::string>& read) {
+            return !read ? "none" : *read == c.payload ? "ok" : "WRONG";
+        };
+        std::printf("%-18s %5zu | %7.2f %-8s | %7.2f %-8s | %7.2f %-8s | %7.2f %-8s\n", c.name, c.payload.size(),
+                    checkMs, check.matches ? "match" : "MISMATCH", gridMs, grid ? verdict(grid->payload) : "none",
+                    zxingMs, verdict(zxing), zbarMs, verdict(zbar));
+    }
+}
+
+void Sweep(const std::vector<Case>& corpus, bool before) {
+    std::printf("\n2. the sweep: the service's picture saved at every side N..%d and at 2048, 3072 and 4096, read\n"
+                "   by zxing-cpp and zbar\n",
+                kLargestSwept);
+    std::printf("   modules+8: the symbol's side with the standard quiet zone; N: the smallest readable side\n");
+    std::printf("   below N: the sides from modules+2 (one pixel a module) up, which also read in both\n\n");
+    std::printf("%-18s %7s %9s %5s %6s | %-22s | %-22s | %-14s%s\n", "payload", "modules", "modules+8", "N", "N/(m+8)",
+                "zxing-cpp failing", "zbar failing", "below N read",
+                before ? " | nearest neighbour failing (zxing / zbar)" : "");
+    for (const Case& c : corpus) {
+        const save::Image shown = ServicePicture(c.payload);
+        const save::Bytes png = testsupport::PngBytes(shown);
+        const PictureCheck check = CheckPicture(shown, c.payload);
+        if (!check.grid) {
+            std::printf("%-18s no module grid read\n", c.name);
+            continue;
+        }
+        const int modules = static_cast<int>(check.grid->columns.size());
+        const int smallest = save::SmallestReadableSide(*check.grid);
+        std::vector<int> zxingFailing, zbarFailing, nearestZxing, nearestZbar;
+        int belowRead = 0;
+        std::vector<int> sides;
+        for (int side = modules + 2; side <= kLargestSwept; ++side)
+            sides.push_back(side);
+        sides.insert(sides.end(), {2048, 3072, save::kMaxPictureSize});
+        for (const int side : sides) {
+            const std::string size = std::to_string(side);
+            const auto saved = std::get<save::Image>(save::PictureToSave(png, size, size, &*check.grid));
+            const bool zxingOk = Zxing(saved) == c.payload;
+            const bool zbarOk = Zbar(saved) == c.payload;
+            if (side < smallest) {
+                belowRead += zxingOk && zbarOk;
+                continue;
+            }
+            if (!zxingOk) zxingFailing.push_back(side);
+            if (!zbarOk) zbarFailing.push_back(side);
+            if (!before || side > kLargestSwept) continue;
+            const save::Image nearest = save::ScaleNearest(shown, side, side);
+            if (Zxing(nearest) != c.payload) nearestZxing.push_back(side);
+            if (Zbar(nearest) != c.payload) nearestZbar.push_back(side);
+        }
+        std::printf("%-18s %7d %9d %5d %6.2f | %-22s | %-22s | %3d of %-7d", c.name, modules, modules + 8, smallest,
+                    double(smallest) / (modules + 8), Sides(zxingFailing).c_str(), Sides(zbarFailing).c_str(),
+                    belowRead, smallest - modules - 2);
+        if (before) std::printf(" | %zu / %zu", nearestZxing.size(), nearestZbar.size());
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+void RealPictures(const std::vector<Case>& corpus) {
+    std::printf("\n3. real pictures: each must match; wall-clock ms of the window's check\n\n");
+    std::printf("%-18s %-34s %6s %7s %9s %8s\n", "payload", "picture", "match", "by grid", "worst ms", "pictures");
+    for (const Case& c : corpus) {
+        struct Kind {
+            std::string name;
+            std::vector<save::Image> pictures;
+        };
+        std::vector<Kind> kinds(5);
+        kinds[0].name = "service, w = 100..1000";
+        for (int width = 100; width <= 1000; width += 25) {
+            try {
+                kinds[0].pictures.push_back(ServicePicture(c.payload, width));
+            } catch (const std::exception&) {  // too small for the symbol
+            }
+        }
+        kinds[1].name = "nearest neighbour, 100..1000";
+        kinds[2].name = "JPEG 75 of those";
+        kinds[3].name = "smoothed (bilinear), 100..1000";
+        for (int side = 100; side <= 1000; side += 25) {
+            const save::Image nearest = NearestNeighbourPicture(c.payload, side);
+            if (!Zbar(nearest) && !Zxing(nearest)) continue;  // too small to read for anyone
+            kinds[1].pictures.push_back(nearest);
+            kinds[2].pictures.push_back(Jpeg(nearest, 75));
+            const save::Image smooth = Smoothed(testsupport::SymbolPicture(c.payload), side);
+            if (Zbar(smooth) || Zxing(smooth)) kinds[3].pictures.push_back(smooth);
+        }
+        kinds[4].name = "service 300, JPEG 50..95";
+        for (int quality : {50, 75, 95})
+            kinds[4].pictures.push_back(Jpeg(ServicePicture(c.payload), quality));
+        for (const Kind& kind : kinds) {
+            int matched = 0, byGrid = 0;
+            double worst = 0;
+            for (const save::Image& picture : kind.pictures) {
+                PictureCheck check;
+                worst = std::max(worst, WallMs([&] { check = CheckPicture(picture, c.payload); }));
+                matched += check.matches;
+                byGrid += check.grid.has_value();
+            }
+            std::printf("%-18s %-34s %3d/%-3zu %7d %9.1f %8zu\n", c.name, kind.name.c_str(), matched,
+                        kind.pictures.size(), byGrid, worst, kind.pictures.size());
+        }
+        std::fflush(stdout);
+    }
+}
+
+void Hostile() {
+    std::printf("\n4. hostile pictures: wall-clock ms, worst of 3 runs\n\n");
+    std::printf("%-34s | %-20s | %-20s\n", "picture", "window check", "save at 4096 x 4096");
+    const struct {
+        const char* name;
+        save::Image picture;
+    } cases[] = {
+        {"finder grid 1024 x 1024, 1764", testsupport::FinderPatternGrid(1024, 42)},
+        {"finder grid 512 x 512, 4096", testsupport::FinderPatternGrid(512, 64)},
+        {"black 8192 x 128", testsupport::PlainPicture(8192, 128, 0)},
+        {"noise 1024 x 1024", testsupport::NoisePicture(1024, 1024)},
+    };
+    for (const auto& c : cases) {
+        const save::Bytes png = testsupport::PngBytes(c.picture);
+        double checkMs = 0, saveMs = 0;
+        PictureCheck check;
+        for (int run = 0; run < 3; ++run) {
+            checkMs = std::max(checkMs, WallMs([&] { check = CheckPicture(c.picture, "payload"); }));
+            saveMs = std::max(saveMs, WallMs([&] { PictureToTakeAway(png, "4096", "4096", check, "payload"); }));
+        }
+        std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name, checkMs, check.matches ? "MATCH" : "mismatch", saveMs);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-    QTemporaryDir folder;
-    if (!folder.isValid()) return 1;
-
-    std::string binary;
-    for (int byte = 1; byte < 256; ++byte)
-        binary += static_cast<char>(byte);
-    std::string chinese672;
-    for (int i = 0; i < 224; ++i)
-        chinese672 += "码";
-    const struct {
-        const char* name;
-        std::string payload;
-    } cases[] = {
-        {"a b码", "a b码"},       {"CR LF lines", "第一行\r\n第二行\r\n"}, {"smsto", "smsto:10086:你好\r\n再见"},
-        {"bytes 1..255", binary}, {"672 bytes Chinese", chinese672},
-    };
-
-    std::printf("median of %d runs, milliseconds of CPU time; read: ok, WRONG (other bytes) or none\n\n", runs);
-    std::printf("%-18s %5s | %-22s | %-22s | %-22s | %-16s | %-16s | %s\n", "payload", "bytes", "window check 300",
-                "zxing 300 / read", "zbar 300 / read", "saved 1200 png", "saved 1200 jpg", "of it: png decode");
-    for (const auto& c : cases) {
-        const save::Image shown = ServicePicture(c.payload);
-        const QImage qimage =
-            QImage(shown.rgb.data(), shown.width, shown.height, 3 * shown.width, QImage::Format_RGB888).copy();
-        bool windowOk = true;
-        const double windowMs = MedianMs(runs, [&] { windowOk = ShowsPayload(qimage, c.payload); });
-        std::optional<std::string> zxing, zbar;
-        const double zxingMs = MedianMs(runs, [&] { zxing = ZxingRead(shown); });
-        const double zbarMs = MedianMs(runs, [&] { zbar = ZbarRead(shown); });
-
-        const save::Image large = save::ScaleNearest(shown, 1200, 1200);
-        double savedMs[2];
-        std::string savedNote[2];
-        for (const auto format : {save::ImageFormat::Png, save::ImageFormat::Jpeg}) {
-            const int i = format == save::ImageFormat::Png ? 0 : 1;
-            const std::string path =
-                folder.filePath(QString::fromUtf8(c.name)).toStdString() + "." + std::string(save::Extension(format));
-            save::WriteFileAtomically(path, *save::EncodeImage(large, format));
-            savedMs[i] = MedianMs(runs, [&] { savedNote[i] = UnreadableSaveNote(path, c.payload, {}); });
-        }
-        const save::Bytes png = *save::EncodeImage(large, save::ImageFormat::Png);
-        const double decodeMs = MedianMs(runs, [&] { save::DecodeImage(png); });
-        std::printf("%-18s %5zu | %8.2f %-13s | %8.2f %-13s | %8.2f %-13s | %6.2f %-9s | %6.2f %-9s | %6.2f\n", c.name,
-                    c.payload.size(), windowMs, windowOk ? "ok" : "MISMATCH", zxingMs, Verdict(zxing, c.payload),
-                    zbarMs, Verdict(zbar, c.payload), savedMs[0], savedNote[0].empty() ? "ok" : "NOTE", savedMs[1],
-                    savedNote[1].empty() ? "ok" : "NOTE", decodeMs);
-    }
-
-    std::printf("\nsmallest readable side of the 300 x 300 picture, and the sides up to 300 that do not read\n");
-    for (const auto& c : cases) {
-        const save::Image shown = ServicePicture(c.payload);
-        const std::optional<int> smallest = SmallestReadableSize(shown, c.payload);
-        std::string unread;
-        for (int side = smallest.value_or(300); side <= 300; ++side)
-            if (!ShowsPayload(save::ScaleNearest(shown, side, side), c.payload)) unread += " " + std::to_string(side);
-        std::printf("%-18s %5d |%s\n", c.name, smallest.value_or(-1), unread.empty() ? " (none)" : unread.c_str());
-    }
+    const bool before = argc > 1 && std::strcmp(argv[1], "--before") == 0;
+    const std::vector<Case> corpus = Corpus();
+    ReadBackCost(corpus);
+    Sweep(corpus, before);
+    RealPictures(corpus);
+    Hostile();
     return 0;
 }

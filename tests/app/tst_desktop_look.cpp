@@ -4,6 +4,7 @@
 #include "window_driver.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,9 +91,8 @@ QList<Caption> VisibleCaptions(const MainWindow& window) {
     return captions;
 }
 
-// The text's contrast as painted into `room`: the most common colour there is
-// the background, the colour farthest from it in contrast the text.
-std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logicalRoom) {
+// The most common colour painted into `room`, in the layout's coordinates.
+QColor Background(const QImage& shot, const QRect& logicalRoom) {
     // The shot has device pixels: under QT_SCALE_FACTOR more than the layout's.
     const qreal scale = shot.devicePixelRatio();
     const QRect room(QPoint(qRound(logicalRoom.left() * scale), qRound(logicalRoom.top() * scale)),
@@ -101,12 +101,23 @@ std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logic
     for (int y = room.top(); y <= room.bottom(); ++y)
         for (int x = room.left(); x <= room.right(); ++x)
             ++counts[shot.pixel(x, y)];
-    const QColor background(
+    return QColor(
         std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+}
+
+// The text's contrast as painted into `room`: the most common colour there is
+// the background, the colour farthest from it in contrast the text.
+std::pair<double, QColor> PaintedContrast(const QImage& shot, const QRect& logicalRoom) {
+    const qreal scale = shot.devicePixelRatio();
+    const QRect room(QPoint(qRound(logicalRoom.left() * scale), qRound(logicalRoom.top() * scale)),
+                     QSize(qFloor(logicalRoom.width() * scale), qFloor(logicalRoom.height() * scale)));
+    const QColor background = Background(shot, logicalRoom);
     std::pair<double, QColor> best{1.0, background};
-    for (const auto& [rgb, count] : counts) {
-        const double ratio = ContrastRatio(QColor(rgb), background);
-        if (ratio > best.first) best = {ratio, QColor(rgb)};
+    for (int y = room.top(); y <= room.bottom(); ++y) {
+        for (int x = room.left(); x <= room.right(); ++x) {
+            const double ratio = ContrastRatio(QColor(shot.pixel(x, y)), background);
+            if (ratio > best.first) best = {ratio, QColor(shot.pixel(x, y))};
+        }
     }
     return best;
 }
@@ -138,6 +149,7 @@ private slots:
     void contrast();
     void captionsFit_data();
     void captionsFit();
+    void labelsShareTheirBackground();
 
 private:
     QString styleName_;
@@ -229,21 +241,49 @@ void TestDesktopLook::contrast() {
 
 void TestDesktopLook::captionsFit_data() {
     QTest::addColumn<int>("points");
+    QTest::addColumn<QStringList>("families");
     for (int points = 9; points <= 12; ++points)
-        QTest::addRow("%d pt", points) << points;
+        QTest::addRow("%d pt", points) << points << QStringList();
+    // The Chinese fonts of Debian's desktops, beside a Latin one or alone.
+    QTest::newRow("DejaVu Sans and WenQuanYi") << 10 << QStringList{"DejaVu Sans", "WenQuanYi Micro Hei"};
+    QTest::newRow("Noto Sans CJK SC") << 10 << QStringList{"Noto Sans CJK SC"};
+}
+
+// The rightmost column, in the widget's coordinates, where `widget` painted
+// alone shows ink: a colour other than its background.
+int InkRight(QWidget* widget) {
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = widget->palette().color(widget->backgroundRole()).rgb();
+    for (int x = shot.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) > 48) return qFloor(x / shot.devicePixelRatio());
+        }
+    }
+    return -1;
 }
 
 // Every caption, measured in the font its control paints with, fits the room
 // its control gives it, and the page headers stay clear of the page controls.
 void TestDesktopLook::captionsFit() {
     QFETCH(int, points);
+    QFETCH(QStringList, families);
     QFont desktop = QApplication::font();
     desktop.setPointSize(points);
+    if (!families.isEmpty()) {
+        for (const QString& family : families) {
+            if (!QFontDatabase::hasFamily(family)) QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+        }
+        desktop.setFamilies(families);
+    }
     QApplication::setFont(desktop);
     MainWindow window(platform_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // Noto Sans CJK SC draws 微 one pixel left of its origin, so 标签5 loses
+    // the faint edge of its first stroke; the named fonts are here for the
+    // ends of the captions.
+    const int leftOverhangAllowed = families.isEmpty() ? 0 : 1;
     auto* tabs = Find<TabControl>(window, "选择夹1");
     QTabBar* bar = tabs->tabBar();
     for (int page = 0; page < tabs->count(); ++page) {
@@ -261,14 +301,46 @@ void TestDesktopLook::captionsFit() {
                                      .arg(ink.left())
                                      .arg(ink.right())
                                      .arg(caption.room.width());
-            QVERIFY2(caption.room.left() + ink.left() >= 0 && ink.right() < caption.room.width(), qPrintable(what));
+            QVERIFY2(caption.room.left() + ink.left() >= -leftOverhangAllowed && ink.right() < caption.room.width(),
+                     qPrintable(what));
             QVERIFY2(metrics.height() <= caption.room.height(), qPrintable(what));
+            // The metrics leave out the antialiased edge and where the label
+            // starts its text: what is painted must end in the room too.
+            if (qobject_cast<QLabel*>(caption.widget))
+                QVERIFY2(InkRight(caption.widget) < caption.room.width(),
+                         qPrintable(what + QStringLiteral(", painted to %1").arg(InkRight(caption.widget))));
         }
         for (QWidget* control : tabs->page(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!bar->geometry().intersects(control->geometry()), qPrintable(control->objectName()));
     }
     QVERIFY(bar->geometry().right() < tabs->width());
     QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+}
+
+// An opaque label shows no band of its own colour on its page.
+void TestDesktopLook::labelsShareTheirBackground() {
+    MainWindow window(platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = Find<TabControl>(window, "选择夹1");
+    int labels = 0;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            QWidget* container = label->parentWidget();
+            if (!label->isVisibleTo(&window) || container->parentWidget() != tabs) continue;
+            // The page's own face: low in its middle, where no page holds a
+            // control.
+            const QRect face(container->mapTo(&window, QPoint(container->width() / 2, container->height() - 10)),
+                             QSize(4, 4));
+            const QColor expected = Background(shot, face);
+            const QRect room(label->mapTo(&window, QPoint(0, 0)), VisibleRect(label).size());
+            QCOMPARE(Background(shot, room).name(), expected.name());
+            ++labels;
+        }
+    }
+    QVERIFY(labels > 15);
 }
 
 QTEST_MAIN(TestDesktopLook)

@@ -99,12 +99,14 @@ void TestEndToEnd::savedFilesRoundTrip_data() {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("extra");  // after the completion text, when readable
 
-    QTest::newRow("jpg") << "单选框1" << "300" << "jpg" << 300 << false;
-    QTest::newRow("png 500") << "单选框2" << "500" << "png" << 500 << false;
-    QTest::newRow("png 1200") << "单选框2" << "1200" << "png" << 1200 << false;
-    QTest::newRow("bmp 12a") << "单选框3" << "12a" << "bmp" << 12 << true;
-    QTest::newRow("png abc keeps the fetched size") << "单选框2" << "abc" << "png" << 300 << false;
+    QTest::newRow("jpg") << "单选框1" << "300" << "jpg" << 300 << false << "";
+    QTest::newRow("png 500") << "单选框2" << "500" << "png" << 500 << false << "";
+    QTest::newRow("png 1200") << "单选框2" << "1200" << "png" << 1200 << false << "";
+    QTest::newRow("bmp 12a") << "单选框3" << "12a" << "bmp" << 12 << true << "";
+    QTest::newRow("png abc keeps the fetched size") << "单选框2" << "abc" << "png" << 300 << false
+                                                    << "\n注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。";
     // clang-format on
 }
 
@@ -114,6 +116,7 @@ void TestEndToEnd::savedFilesRoundTrip() {
     QFETCH(QString, extension);
     QFETCH(int, size);
     QFETCH(bool, unreadable);
+    QFETCH(QString, extra);
 
     const QString payload = QStringLiteral("保存测试 save 码");
     Fill(*window_, {"编辑框_文本=" + payload});
@@ -131,7 +134,7 @@ void TestEndToEnd::savedFilesRoundTrip() {
     const ShownMessage done = platform_.messages[0];
     QCOMPARE(done.flags, msgbox::kInformationIcon);
     QCOMPARE(done.title, "温馨提示");
-    if (!unreadable) QCOMPARE(done.text, "保存完成！请查看");
+    if (!unreadable) QCOMPARE(QString::fromStdString(done.text), "保存完成！请查看" + extra);
     const QString saved = folder.filePath(QStringLiteral("2016年12月30日21时5分2秒二维码文件.") + extension);
     QFile file(saved);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));

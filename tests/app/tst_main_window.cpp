@@ -19,6 +19,20 @@
 
 #include <algorithm>
 
+// The widgets that took the keyboard focus, in order: each is announced by
+// screen readers, so a passing stop is heard too.
+class FocusRecorder : public QObject {
+public:
+    FocusRecorder() { qApp->installEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) seen.append(watched->objectName());
+        return false;
+    }
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -46,6 +60,7 @@ private slots:
     void accessibleEditNames_data();
     void accessibleEditNames();
     void accessiblePictureAndCounter();
+    void accessibleWindowAndPages();
     void fixedSizeRefusesStates_data();
     void fixedSizeRefusesStates();
     void centredFramePosition_data();
@@ -410,9 +425,11 @@ void TestMainWindow::pageKeys() {
     start->setFocus(Qt::TabFocusReason);
     const QString before = EditBoxText(start).c_str();
 
+    const FocusRecorder focusTaken;
     QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(tabs->currentIndex(), page);
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(focusTaken.seen, from == focus ? QStringList() : QStringList{focus});
     // The key only switches pages: no tab character lands in a box.
     QCOMPARE(QString(EditBoxText(start).c_str()), before);
     QCOMPARE(window_->SaveFormat(), std::string());
@@ -430,6 +447,7 @@ void TestMainWindow::headerClickMovesFocus_data() {
     QTest::newRow("generate button to wifi") << 0 << "按钮1" << 4 << "编辑框_网络名称";
     QTest::newRow("wifi to text") << 4 << "编辑框_密码" << 0 << "编辑框_文本";
     QTest::newRow("SMS to URL") << 3 << "按钮4" << 2 << "编辑框_网址_";
+    QTest::newRow("card back to text") << 1 << "编辑框_QQ" << 0 << "编辑框_文本";
     QTest::newRow("save group keeps the focus") << 0 << "编辑框1" << 2 << "编辑框1";
     // clang-format on
 }
@@ -444,8 +462,10 @@ void TestMainWindow::headerClickMovesFocus() {
     Find<TabControl>(*window_, "选择夹1")->setCurrentIndex(startPage);
     Find(*window_, from.toUtf8().constData())->setFocus(Qt::MouseFocusReason);
     QTabBar* bar = Find<TabControl>(*window_, "选择夹1")->tabBar();
+    const FocusRecorder focusTaken;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(header).center());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(focusTaken.seen, from == focus ? QStringList() : QStringList{focus});
 
     TypeText(QApplication::focusWidget(), QStringLiteral("Zhang San"));
     QCOMPARE(Find<QLineEdit>(*window_, "编辑框2")->text(), focus == QStringLiteral("编辑框1") ? "300Zhang San" : "300");
@@ -503,6 +523,20 @@ void TestMainWindow::accessiblePictureAndCounter() {
     text->moveCursor(QTextCursor::End);
     TypeText(text, QStringLiteral("码"));
     QCOMPARE(box->text(QAccessible::Description), QStringLiteral("文本长度：54/600"));
+}
+
+// The window is a frame named by its caption, each page a pane named by its
+// header, so a screen reader announces where the focus went.
+void TestMainWindow::accessibleWindowAndPages() {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("二维码生成器ByVelkrand"));
+    auto* tabs = Find<TabControl>(*window_, "选择夹1");
+    for (int i = 0; i < tabs->count(); ++i) {
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(tabs->page(i));
+        QCOMPARE(page->role(), QAccessible::Pane);
+        QCOMPARE(page->text(QAccessible::Name), tabs->tabBar()->tabText(i));
+    }
 }
 
 // Maximize and fullscreen requests, whoever sends them, leave the fixed

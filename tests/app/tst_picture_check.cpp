@@ -1,23 +1,44 @@
-// Proving pictures: the smallest size that still reads, and the note a save
-// adds when its file does not read back.
+// Proving pictures: the bounded read-back of what the service answered, and
+// what a save, copy or drag tells about the picture taken away.
 #include "app/picture_check.h"
-#include "support/service_answer.h"
+#include "support/picture_fixtures.h"
 
-#include <QTemporaryDir>
+#include <QBuffer>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(PictureCheck)
 
 namespace {
 
-save::Bytes ServicePng(const std::string& text) {
-    const std::string png = testsupport::ServiceQrPng(text);
-    return save::Bytes(png.begin(), png.end());
+std::string Chinese672() {
+    return QString(224, u'码').toUtf8().toStdString();
 }
 
-std::string Written(const QTemporaryDir& folder, const save::Image& image) {
-    const std::string path = folder.filePath(QStringLiteral("saved.png")).toStdString();
-    if (!save::WriteFileAtomically(path, *save::EncodeImage(image, save::ImageFormat::Png)).ok())
-        qFatal("cannot write %s", path.c_str());
-    return path;
+save::Image Jpeg(const save::Image& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888)
+        .save(&buffer, "JPG", quality);
+    return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
+}
+
+save::Image Turned(const save::Image& image) {
+    const QImage turned = QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888)
+                              .transformed(QTransform().rotate(90));
+    save::Image out{turned.width(), turned.height(), {}};
+    for (int y = 0; y < turned.height(); ++y)
+        out.rgb.insert(out.rgb.end(), turned.constScanLine(y), turned.constScanLine(y) + 3 * turned.width());
+    return out;
+}
+
+PictureCheck GridCheck(bool matches, int modules, int quietModules) {
+    save::ModuleGrid grid;
+    grid.columns.assign(modules, 0);
+    grid.rows.assign(modules, 0);
+    grid.quietModules = quietModules;
+    return {matches, grid};
 }
 
 }  // namespace
@@ -26,45 +47,111 @@ class TestPictureCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void smallestReadableSize_data();
-    void smallestReadableSize();
-    void saveNote();
+    void checkPicture_data();
+    void checkPicture();
+    void nullImage();
+    void takeAwayNotes_data();
+    void takeAwayNotes();
 };
 
-void TestPictureCheck::smallestReadableSize_data() {
+void TestPictureCheck::checkPicture_data() {
     // clang-format off
+    QTest::addColumn<save::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
-    QTest::newRow("version 1") << QByteArray("a b码");
-    QTest::newRow("672 bytes") << QString(224, u'码').toUtf8();
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<bool>("grid");
+
+    const QByteArray chinese = QByteArray::fromStdString(Chinese672());
+    QTest::newRow("service") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << true << true;
+    QTest::newRow("service, 672 bytes") << testsupport::ServicePicture(Chinese672()) << chinese << true << true;
+    // zbar reads it, zxing-cpp 1.4 does not: no false alarm.
+    QTest::newRow("nearest neighbour 300, modules 3 and 4 px")
+        << testsupport::NearestNeighbourPicture(Chinese672(), 300) << chinese << true << true;
+    QTest::newRow("JPEG 75 of it") << Jpeg(testsupport::NearestNeighbourPicture(Chinese672(), 300), 75) << chinese
+                                   << true << true;
+    QTest::newRow("service 1000") << testsupport::ServicePicture(Chinese672(), 1000) << chinese << true << true;
+    // Turned, it is read in the reader program, and has no grid to scale on.
+    QTest::newRow("turned") << Turned(testsupport::ServicePicture("a b码")) << QByteArray("a b码") << true << false;
+    QTest::newRow("another text") << testsupport::ServicePicture("a b") << QByteArray("a b码") << false << true;
+    QTest::newRow("CR LF missing") << testsupport::ServicePicture("a\r\nb") << QByteArray("a\r\nb\r\n") << false << true;
+    // Made to keep a decoder busy: no answer in the budget is no match.
+    QTest::newRow("4096 finder patterns") << testsupport::FinderPatternGrid(512, 64) << QByteArray("a") << false
+                                          << false;
+    QTest::newRow("1764 finder patterns") << testsupport::FinderPatternGrid(1024, 42) << QByteArray("a") << false
+                                          << false;
+    QTest::newRow("black 8192 x 128") << testsupport::PlainPicture(8192, 128, 0) << QByteArray("a") << false << false;
+    QTest::newRow("noise") << testsupport::NoisePicture(1024, 1024) << QByteArray("a") << false << false;
     // clang-format on
 }
 
-void TestPictureCheck::smallestReadableSize() {
+void TestPictureCheck::checkPicture() {
+    QFETCH(save::Image, picture);
     QFETCH(QByteArray, payload);
-    const auto shown = *save::DecodeImage(ServicePng(payload.toStdString()));
-    const std::optional<int> smallest = SmallestReadableSize(shown, payload.toStdString());
-    QVERIFY(smallest);
-    QVERIFY(ShowsPayload(save::ScaleNearest(shown, *smallest, *smallest), payload.toStdString()));
-    for (int side = 21; side < *smallest; ++side)
-        QVERIFY2(!ShowsPayload(save::ScaleNearest(shown, side, side), payload.toStdString()),
-                 qPrintable(QString::number(side)));
-    QCOMPARE(SmallestReadableSize(shown, "other"), std::nullopt);
+    QFETCH(bool, matches);
+    QFETCH(bool, grid);
+    const PictureCheck check = CheckPicture(picture, payload.toStdString());
+    QCOMPARE(check.matches, matches);
+    QCOMPARE(check.grid.has_value(), grid);
+    const QImage image(picture.rgb.data(), picture.width, picture.height, 3 * picture.width, QImage::Format_RGB888);
+    QCOMPARE(CheckPicture(image, payload.toStdString()).matches, matches);
 }
 
-void TestPictureCheck::saveNote() {
-    const std::string payload = "保存 note 码";
-    const save::Bytes picture = ServicePng(payload);
-    const auto shown = *save::DecodeImage(picture);
-    const int smallest = *SmallestReadableSize(shown, payload);
-    QTemporaryDir folder;
+void TestPictureCheck::nullImage() {
+    QCOMPARE(CheckPicture(QImage(), "").matches, false);
+    QCOMPARE(CheckPicture(save::Image{}, "").matches, false);
+}
 
-    QCOMPARE(UnreadableSaveNote(Written(folder, shown), payload, picture), "");
-    const std::string note = "\n注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " +
-                             std::to_string(smallest) + "×" + std::to_string(smallest) + "。";
-    QCOMPARE(UnreadableSaveNote(Written(folder, save::ScaleNearest(shown, 12, 12)), payload, picture), note);
-    QCOMPARE(UnreadableSaveNote(folder.filePath(QStringLiteral("missing.png")).toStdString(), payload, picture), note);
-    // A picture that never showed the payload has been warned about already.
-    QCOMPARE(UnreadableSaveNote(Written(folder, save::ScaleNearest(shown, 12, 12)), "other", picture), "");
+void TestPictureCheck::takeAwayNotes_data() {
+    // clang-format off
+    QTest::addColumn<PictureCheck>("check");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("sizeReplaced");
+    QTest::addColumn<bool>("readsBack");
+    QTest::addColumn<bool>("asked");  // whether the pixels had to be read back
+    QTest::addColumn<QStringList>("notes");
+
+    // 21 modules and a quiet zone of 4: two pixels a module from 58 on.
+    const PictureCheck grid = GridCheck(true, 21, 4);
+    const QString unreadable = QString::fromStdString(MayNotScanNote(58));
+    QTest::newRow("at the smallest readable side") << grid << 58 << false << false << false << QStringList();
+    QTest::newRow("larger") << grid << 4096 << false << false << false << QStringList();
+    QTest::newRow("smaller, unreadable") << grid << 57 << false << false << true << QStringList{unreadable};
+    QTest::newRow("smaller, read back in both") << grid << 40 << false << true << true << QStringList();
+    // The picture's own quiet zone of one module counts, the standard's 4 at most.
+    QTest::newRow("one module of quiet zone") << GridCheck(true, 21, 1) << 46 << false << false << false
+                                              << QStringList();
+    QTest::newRow("quiet zone beyond 4") << GridCheck(true, 21, 9) << 57 << false << false << true
+                                         << QStringList{unreadable};
+    QTest::newRow("size replaced") << grid << 300 << true << false << false
+                                   << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。"};
+    QTest::newRow("mismatch, readable or not") << GridCheck(false, 21, 4) << 20 << false << false << false
+                                               << QStringList{QString::fromUtf8(kMismatchNote)};
+    QTest::newRow("mismatch, size replaced") << PictureCheck{} << 300 << true << false << false
+        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromUtf8(kMismatchNote)};
+    QTest::newRow("no grid, read back") << PictureCheck{true, {}} << 300 << false << true << true << QStringList();
+    QTest::newRow("no grid, not read back") << PictureCheck{true, {}} << 300 << false << false << true
+                                            << QStringList{QString::fromUtf8(kMayNotScanNote)};
+    // clang-format on
+}
+
+void TestPictureCheck::takeAwayNotes() {
+    QFETCH(PictureCheck, check);
+    QFETCH(int, side);
+    QFETCH(bool, sizeReplaced);
+    QFETCH(bool, readsBack);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, notes);
+    bool wasAsked = false;
+    const std::vector<std::string> told = TakeAwayNotes(check, {side, side}, sizeReplaced, [&] {
+        wasAsked = true;
+        return readsBack;
+    });
+    QStringList toldList;
+    for (const std::string& note : told)
+        toldList << QString::fromStdString(note);
+    QCOMPARE(toldList, notes);
+    QCOMPARE(wasAsked, asked);
+    QCOMPARE(NoteLines({"a", "b"}), "\na\nb");
 }
 
 QTEST_MAIN(TestPictureCheck)

@@ -1,17 +1,34 @@
-// Copying and dragging the picture out of 图片框1: what other programs get.
+// Copying and dragging the picture out of 图片框1: what other programs get,
+// what the user is told, and that the drag folder goes however the program
+// ends.
+#include "app/drag_folder.h"
 #include "app/picture_export.h"
 #include "qr/qr.h"
+#include "qr/zbar_scan.h"
 #include "support/fake_platform.h"
+#include "support/fixture_server.h"
+#include "support/memory_limit.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <memory>
+
+using testsupport::FixtureServer;
+using testsupport::HttpAnswer;
 
 namespace {
 
@@ -22,6 +39,56 @@ std::optional<std::string> ReadPng(const QByteArray& png, int side) {
     if (!image || image->width != side || image->height != side) return std::nullopt;
     return qr::ReadQrPayload(image->rgb.data(), image->width, image->height, 3 * image->width);
 }
+
+// The drag folder window: a run of drag_folder_child with its temporary
+// folder in `parent`; ready once it printed the file it dragged.
+class DragChild {
+public:
+    DragChild(const QString& parent, const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) {
+        QProcessEnvironment environment = base;
+        environment.insert(QStringLiteral("TMPDIR"), parent);
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(DRAG_FOLDER_CHILD), {});
+        while (!process_.canReadLine() && process_.waitForReadyRead(10'000)) {}
+        file_ = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~DragChild() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    QProcess& process() { return process_; }
+    QString folder() const { return file_.isEmpty() ? QString() : QFileInfo(file_).absolutePath(); }
+    QString file() const { return file_; }
+
+private:
+    QProcess process_;
+    QString file_;
+};
+
+// A private X server for the time of a test; its display, or "" without Xvfb.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
+        server_.start(QStringLiteral("Xvfb"),
+                      {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        while (!server_.canReadLine() && server_.waitForReadyRead(10'000)) {}
+        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
+        if (!number.isEmpty()) display_ = ":" + number;
+    }
+    ~PrivateXServer() { stop(); }
+    const QString& display() const { return display_; }
+    void stop() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
 
 }  // namespace
 
@@ -35,20 +102,34 @@ private slots:
     void copyGreyedWithoutPicture_data();
     void copyGreyedWithoutPicture();
     void copyPutsScaledPng();
+    void copyWithoutMouse_data();
+    void copyWithoutMouse();
+    void openMenuInAccessibilityTree();
+    void copyTells_data();
+    void copyTells();
+    void copyOutOfMemory();
     void dragCarriesImageAndFile();
+    void dragFolderGoesWithProgram_data();
+    void dragFolderGoesWithProgram();
+    void staleDragFoldersRemovedAtStart();
 
 private:
     PictureExport* exporter() const { return picture_->findChild<PictureExport*>(); }
+    void generate(const std::string& shownText = kPayload);
     void openMenu();
+    void copy(const QString& width);
 
     FakePlatform platform_;
+    std::unique_ptr<FixtureServer> server_;
     std::unique_ptr<MainWindow> window_;
     PictureBox* picture_ = nullptr;
 };
 
 void TestPictureExport::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_);
+    server_ = std::make_unique<FixtureServer>();
+    server_->answerUnqueued(testsupport::ServiceAnswer);
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = server_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     picture_ = Find<PictureBox>(*window_, "图片框1");
@@ -57,6 +138,15 @@ void TestPictureExport::init() {
 
 void TestPictureExport::cleanup() {
     window_.reset();
+    server_.reset();
+}
+
+// The picture of the text page's kPayload, as the service draws `shownText`.
+void TestPictureExport::generate(const std::string& shownText) {
+    server_->enqueue(HttpAnswer(200, testsupport::ServiceQrPng(shownText)));
+    SetContent(Find(*window_, "编辑框_文本"), QString::fromStdString(kPayload).remove(u'\r'));
+    QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
+    platform_.messages.clear();
 }
 
 void TestPictureExport::openMenu() {
@@ -65,6 +155,14 @@ void TestPictureExport::openMenu() {
     QCoreApplication::sendEvent(picture_, &event);
     QVERIFY(exporter()->menu()->isVisible());
     QCOMPARE(exporter()->copyAction()->text(), QStringLiteral("复制图片"));
+}
+
+void TestPictureExport::copy(const QString& width) {
+    SetContent(Find(*window_, "编辑框1"), width);
+    openMenu();
+    QVERIFY(exporter()->copyAction()->isEnabled());
+    exporter()->copyAction()->trigger();
+    exporter()->menu()->close();
 }
 
 void TestPictureExport::copyGreyedWithoutPicture_data() {
@@ -82,33 +180,149 @@ void TestPictureExport::copyGreyedWithoutPicture() {
     QVERIFY(!exporter()->copyAction()->isEnabled());
     QCOMPARE(exporter()->dragData(), nullptr);
     exporter()->menu()->close();
+    QVERIFY(platform_.messages.empty());
 }
 
-// Scaled to the size boxes as a save would, PNG and image data both.
+// Scaled to the size boxes as a save would, PNG and image data both; a
+// picture that scans at that size needs no word.
 void TestPictureExport::copyPutsScaledPng() {
-    const std::string png = testsupport::ServiceQrPng(kPayload);
-    picture_->setPicture(std::vector<std::uint8_t>(png.begin(), png.end()));
-    SetContent(Find(*window_, "编辑框1"), QStringLiteral("600"));
-    openMenu();
-    QVERIFY(exporter()->copyAction()->isEnabled());
-    exporter()->copyAction()->trigger();
-    exporter()->menu()->close();
-
+    generate();
+    copy(QStringLiteral("600"));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
     QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 600), kPayload);
     QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(600, 600));
     QVERIFY(!copied->hasUrls());
+    QVERIFY(platform_.messages.empty());
+}
+
+void TestPictureExport::copyTells_data() {
+    // clang-format off
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<int>("side");  // of the copied picture
+    QTest::addColumn<QString>("note");  // empty: no box, and the copy reads in zxing-cpp and zbar
+
+    const QString payload = QString::fromStdString(kPayload);
+    // 21 modules and a quiet zone of one: two pixels a module from 46 on;
+    // below, one pixel a module reads in both decoders at 40, not at 20.
+    QTest::newRow("40") << payload << "40" << 40 << "";
+    QTest::newRow("too small to scan") << payload << "20" << 20
+        << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 46×46。";
+    QTest::newRow("size out of range") << payload << "5000" << 300
+        << "注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。";
+    QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromUtf8(kMismatchNote);
+    // clang-format on
+}
+
+// The copy is made, and a box says what is wrong with it.
+void TestPictureExport::copyTells() {
+    QFETCH(QString, shownText);
+    QFETCH(QString, width);
+    QFETCH(int, side);
+    QFETCH(QString, note);
+    generate(shownText.toStdString());
+    copy(width);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(side, side));
+    if (note.isEmpty()) {
+        QVERIFY(platform_.messages.empty());
+        const QByteArray png = copied->data(QStringLiteral("image/png"));
+        const auto image = *save::DecodeImage(save::Bytes(png.begin(), png.end()));
+        QCOMPARE(qr::ReadQrPayloadWithZbar(image.rgb.data(), side, side, 3 * side), kPayload);
+        QCOMPARE(ReadPng(png, side), kPayload);
+        return;
+    }
+    const std::string text = std::string(kCopiedText) + "\n" + note.toStdString();
+    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kInformationIcon, "温馨提示"}}));
+}
+
+// With no memory for a 4096 x 4096 picture the copy fails into a box; the
+// program and what was typed stay.
+void TestPictureExport::copyOutOfMemory() {
+    if (!testsupport::kAddressSpaceLimitWorks) QSKIP("AddressSanitizer reserves the address space");
+    generate();
+    SetContent(Find(*window_, "编辑框1"), QStringLiteral("4096"));
+    {
+        const testsupport::AddressSpaceLimit limit(24 << 20);
+        QVERIFY(limit.active());
+        exporter()->copyAction()->trigger();
+    }
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(kCopyFailedText), msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(Find<QPlainTextEdit>(*window_, "编辑框_文本")->toPlainText(), QStringLiteral("复制 copy 码\n"));
+}
+
+// Ctrl+Shift+C from any control and the picture box's accessible action do
+// what 复制图片 does, and nothing while it is greyed out.
+void TestPictureExport::copyWithoutMouse_data() {
+    // clang-format off
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("keys in the text box") << "keys" << "编辑框_文本" << true;
+    QTest::newRow("keys on a radio box") << "keys" << "单选框2" << true;
+    QTest::newRow("keys on the save button") << "keys" << "按钮7" << true;
+    QTest::newRow("keys without a picture") << "keys" << "编辑框1" << false;
+    QTest::newRow("screen reader") << "action" << "" << true;
+    QTest::newRow("screen reader without a picture") << "action" << "" << false;
+    // clang-format on
+}
+
+void TestPictureExport::copyWithoutMouse() {
+    QFETCH(QString, how);
+    QFETCH(QString, from);
+    QFETCH(bool, picture);
+    const std::string png = picture ? testsupport::ServiceQrPng(kPayload) : "<html>404</html>";
+    picture_->setPicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(picture_);
+    QVERIFY(box->actionInterface()->actionNames().contains(QStringLiteral("复制图片")));
+    QCOMPARE(box->actionInterface()->keyBindingsForAction(QStringLiteral("复制图片")),
+             QStringList{QKeySequence(QStringLiteral("Ctrl+Shift+C")).toString(QKeySequence::NativeText)});
+    if (how == QStringLiteral("keys")) {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QWidget* control = Find(*window_, from.toUtf8().constData());
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        box->actionInterface()->doAction(QStringLiteral("复制图片"));
+    }
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    if (!picture) {
+        QVERIFY(!copied || !copied->hasImage());
+        return;
+    }
+    QVERIFY(copied);
+    QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 300), kPayload);
+    QCOMPARE(QString(EditBoxText(Find(*window_, "编辑框_文本")).c_str()),
+             QStringLiteral("文本长度限制600，建议在300以内，这样低配机也能扫描！"));
+}
+
+// Qt lists popups as nobody's children: the open menu is the box's child.
+void TestPictureExport::openMenuInAccessibilityTree() {
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(picture_);
+    QCOMPARE(box->childCount(), 0);
+    openMenu();
+    QCOMPARE(box->childCount(), 1);
+    QAccessibleInterface* menu = box->child(0);
+    QCOMPARE(menu->role(), QAccessible::PopupMenu);
+    QCOMPARE(box->indexOfChild(menu), 0);
+    QCOMPARE(menu->childCount(), 1);
+    QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("复制图片"));
+    exporter()->menu()->close();
+    QCOMPARE(box->childCount(), 0);
 }
 
 void TestPictureExport::dragCarriesImageAndFile() {
-    const std::string png = testsupport::ServiceQrPng(kPayload);
-    picture_->setPicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    generate();
     const std::unique_ptr<QMimeData> data(exporter()->dragData());
     QVERIFY(data);
     QVERIFY(data->hasImage());
     QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));
     QCOMPARE(ReadPng(data->data(QStringLiteral("image/png")), 300), kPayload);
+    QVERIFY(exporter()->dragNotes().empty());
 
     QCOMPARE(data->urls().size(), 1);
     const QString path = data->urls()[0].toLocalFile();
@@ -118,10 +332,74 @@ void TestPictureExport::dragCarriesImageAndFile() {
     QCOMPARE(ReadPng(file.readAll(), 300), kPayload);
     file.close();
 
-    // The private folder goes with the window.
+    // Private, and gone with the window.
     const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("qrgen-drag-")));
+    const auto othersMay = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QCOMPARE(int(QFileInfo(folder).permissions() & othersMay), 0);
     window_.reset();
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestPictureExport::dragFolderGoesWithProgram_data() {
+    // clang-format off
+    QTest::addColumn<int>("signal");  // 0: the display's X server dies
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("lost display") << 0;
+    // clang-format on
+}
+
+// Logging out, Ctrl+C, a closed terminal or a dead X server end the program
+// cleanly enough to take the folder, with what was typed, along.
+void TestPictureExport::dragFolderGoesWithProgram() {
+    QFETCH(int, signal);
+    QTemporaryDir parent;
+    PrivateXServer xServer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (signal == 0) {
+        if (xServer.display().isEmpty()) QSKIP("needs Xvfb");
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), xServer.display());
+    }
+    DragChild child(parent.path(), environment);
+    QVERIFY2(QFileInfo::exists(child.file()), qPrintable(child.process().readAllStandardError()));
+    if (signal == 0)
+        xServer.stop();
+    else
+        ::kill(static_cast<pid_t>(child.process().processId()), signal);
+    QVERIFY(child.process().waitForFinished(10'000));
+    QCOMPARE(child.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFileInfo::exists(child.folder()));
+}
+
+// A killed program leaves its folder; the next start removes it, but not the
+// folder of a window still running, another user's, or a link.
+void TestPictureExport::staleDragFoldersRemovedAtStart() {
+    QTemporaryDir parent;
+    DragChild running(parent.path());
+    QVERIFY(QFileInfo::exists(running.file()));
+    QString stale;
+    {
+        DragChild killed(parent.path());
+        stale = killed.folder();
+        ::kill(static_cast<pid_t>(killed.process().processId()), SIGKILL);
+        QVERIFY(killed.process().waitForFinished(10'000));
+    }
+    QVERIFY(QFileInfo::exists(stale));
+    // Another user's: only root can make one.
+    const QString foreign = parent.filePath(QStringLiteral("qrgen-drag-foreign"));
+    const bool hasForeign =
+        geteuid() == 0 && QDir().mkdir(foreign) && chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+    QVERIFY(QFile::link(stale, parent.filePath(QStringLiteral("qrgen-drag-link"))));
+
+    DragChild next(parent.path());
+    QVERIFY(QFileInfo::exists(next.file()));
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(running.file()));
+    QVERIFY(QFileInfo(parent.filePath(QStringLiteral("qrgen-drag-link"))).isSymLink());
+    if (hasForeign) QVERIFY(QFileInfo::exists(foreign));
 }
 
 QTEST_MAIN(TestPictureExport)

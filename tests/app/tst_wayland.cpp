@@ -1,14 +1,21 @@
 // The window on a Wayland compositor: a headless weston of the test's own,
-// in a private runtime folder. Maximize and fullscreen requests, as Qt's own
-// title bar sends them, neither end the program nor change the window's
-// size. Skips when weston or Qt's Wayland plugin is missing.
+// in a private runtime folder. The window draws its own caption bar, which
+// offers no maximize; maximize and fullscreen requests, as the compositor's
+// keys send them, and a new size, as a drag on an edge would bring it,
+// neither end the program nor change the window's size. Skips when weston or
+// Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
+#include "app/caption_bar.h"
 #include "app/desktop_fit.h"
 #include "app/main_window.h"
+#include "window_driver.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,12 +26,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr const char* kSocket = "wayland-qrgen-test";
+// A child's exit code when Qt found no Wayland plugin.
+constexpr int kNoWaylandPlugin = 77;
+const QSize kWindowSize(600, 324 + kCaptionBarHeight);
 
 // weston --backend=headless-backend.so in its own process group, stopped
 // with everything it started when this goes.
@@ -79,26 +90,163 @@ private:
     bool running_ = false;
 };
 
+// What a child of this program did on weston's display, Wayland alone.
+struct ChildRun {
+    bool finished = false;  // within 30 seconds
+    int exitCode = -1;      // -1 when it crashed or was killed
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs this program with `arguments` on `weston`; with `protocolLog`, the
+// child's standard error carries every request it sent the compositor. A
+// protocol error ends the child, not the test.
+ChildRun RunOnWeston(const HeadlessWeston& weston, const QStringList& arguments, bool protocolLog = false) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.runtimeFolder());
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(kSocket));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    if (protocolLog) environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    ChildRun run;
+    run.finished = child.waitForFinished(30000);
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished(3000);
+    }
+    if (child.exitStatus() == QProcess::NormalExit) run.exitCode = child.exitCode();
+    run.output = child.readAllStandardOutput();
+    run.errors = child.readAllStandardError();
+    return run;
+}
+
 }  // namespace
 
 // Child mode: shows the window on the Wayland display of the environment,
-// asks for `state` as Qt's title bar does, and ends 0 when the window is
-// back to its own state and size; a protocol error ends it before that.
-int ShowAndRequest(int argc, char** argv, Qt::WindowState state) {
+// asks for `request` ("maximized", "fullscreen" or "resized") as the
+// compositor's keys and edges would, and ends 0 when the window is back to its
+// own state and size; a protocol error ends it before that.
+int ShowAndRequest(int argc, char** argv, std::string_view request) {
     QApplication app(argc, argv);
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return 2;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
     FakePlatform platform;
     MainWindow window(platform);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 3;
-    // A moment after the window appeared, as a user's click comes: Qt 6.4
+    // A moment after the window appeared, as a user's key comes: Qt 6.4
     // still fails a maximize that arrives while the first configure is on
     // its way.
     QTest::qWait(1000);
-    window.windowHandle()->setWindowStates(state);
+    if (request == "resized")
+        window.windowHandle()->resize(900, 500);
+    else
+        window.windowHandle()->setWindowStates(request == "fullscreen" ? Qt::WindowFullScreen : Qt::WindowMaximized);
     // Let the compositor answer and the window answer it back.
     QTest::qWait(1500);
-    return window.windowState() == Qt::WindowNoState && window.size() == QSize(600, 324) ? 0 : 1;
+    return window.windowState() == Qt::WindowNoState && window.size() == kWindowSize ? 0 : 1;
+}
+
+// Child mode: the window's own caption bar, on the Wayland display of the
+// environment. What the compositor was asked shows in the protocol log the
+// parent reads.
+class CaptionBarChecks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void noMaximizeAnywhere();
+    void controlsKeepTheirPlaces();
+    void doubleClickKeepsTheWindow();
+    void minimizeAsksTheCompositor();
+    void closeBoxCloses();
+
+private:
+    QAbstractButton* box(const QString& name) const;
+
+    FakePlatform platform_;
+    std::unique_ptr<MainWindow> window_;
+    QWidget* bar_ = nullptr;
+};
+
+void CaptionBarChecks::initTestCase() {
+    window_ = std::make_unique<MainWindow>(platform_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTest::qWait(1000);
+    bar_ = Find(*window_, "标题栏");
+}
+
+QAbstractButton* CaptionBarChecks::box(const QString& name) const {
+    for (QAbstractButton* button : bar_->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == name) return button;
+    }
+    qFatal("no box %s", qPrintable(name));
+}
+
+// Qt draws no title bar and asks the compositor for none; the window's own
+// offers minimize and close, in its boxes and its system menu, none of them
+// a Tab stop.
+void CaptionBarChecks::noMaximizeAnywhere() {
+    QVERIFY(window_->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QStringList boxes;
+    for (QAbstractButton* button : bar_->findChildren<QAbstractButton*>()) {
+        boxes << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(boxes, QStringList({"最小化", "关闭"}));
+    QStringList entries;
+    for (const QAction* entry : bar_->findChild<QMenu*>()->actions())
+        entries << entry->text();
+    QCOMPARE(entries, boxes);
+    QCOMPARE(bar_->focusPolicy(), Qt::NoFocus);
+}
+
+// The bar lies above the client area, whose controls keep their places; the
+// window is still the frame screen readers announce by its caption.
+void CaptionBarChecks::controlsKeepTheirPlaces() {
+    QCOMPARE(window_->size(), kWindowSize);
+    QCOMPARE(bar_->geometry(), QRect(0, 0, 600, kCaptionBarHeight));
+    QWidget* client = Find(*window_, "客户区");
+    QCOMPARE(client->geometry(), QRect(0, kCaptionBarHeight, 600, 324));
+    for (const auto& [name, place] : {std::pair{"分组框1", QRect(0, 0, 216, 224)},
+                                      {"选择夹1", QRect(216, 7, 384, 216)},
+                                      {"分组框2", QRect(0, 224, 304, 100)},
+                                      {"分组框3", QRect(304, 224, 296, 100)}}) {
+        QWidget* control = Find(*window_, name);
+        QCOMPARE(control->parentWidget(), client);
+        QCOMPARE(control->geometry(), place);
+    }
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window_.get());
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("二维码生成器ByVelkrand"));
+}
+
+void CaptionBarChecks::doubleClickKeepsTheWindow() {
+    QTest::mouseDClick(bar_, Qt::LeftButton, {}, QPoint(300, kCaptionBarHeight / 2));
+    QTest::qWait(500);
+    QCOMPARE(window_->windowState(), Qt::WindowNoState);
+    QCOMPARE(window_->size(), kWindowSize);
+}
+
+// Once by the box, once by the system menu; the compositor never says
+// whether it minimized the window, so Qt takes the window back to normal.
+void CaptionBarChecks::minimizeAsksTheCompositor() {
+    QTest::mouseClick(box(QStringLiteral("最小化")), Qt::LeftButton);
+    QVERIFY(window_->isMinimized());
+    QTRY_VERIFY(!window_->isMinimized());
+    bar_->findChild<QMenu*>()->actions().constFirst()->trigger();
+    QVERIFY(window_->isMinimized());
+    QTRY_VERIFY(!window_->isMinimized());
+    QCOMPARE(window_->size(), kWindowSize);
+}
+
+void CaptionBarChecks::closeBoxCloses() {
+    QTest::mouseClick(box(QStringLiteral("关闭")), Qt::LeftButton);
+    QVERIFY(!window_->isVisible());
 }
 
 class TestWayland : public QObject {
@@ -109,6 +257,7 @@ private slots:
     void preferredPlatform();
     void refusedStatesKeepTheProgram_data();
     void refusedStatesKeepTheProgram();
+    void captionBarOffersNoMaximize();
 };
 
 void TestWayland::preferredPlatform_data() {
@@ -139,37 +288,43 @@ void TestWayland::refusedStatesKeepTheProgram_data() {
     QTest::addColumn<QString>("state");
     QTest::newRow("maximized") << "maximized";
     QTest::newRow("fullscreen") << "fullscreen";
+    QTest::newRow("resized") << "resized";
     // clang-format on
 }
 
-// The window runs in a child process: a protocol error ends the child, not
-// this test.
 void TestWayland::refusedStatesKeepTheProgram() {
     QFETCH(QString, state);
     const HeadlessWeston weston;
     if (!weston.running()) QSKIP("needs weston");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.runtimeFolder());
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(kSocket));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--request"), state});
-    if (!child.waitForFinished(30000)) {
-        child.kill();
-        child.waitForFinished(3000);
-        QFAIL("the window did not answer within 30 seconds");
-    }
-    const QByteArray errors = child.readAllStandardError();
-    if (child.exitCode() == 2) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--request"), state});
+    QVERIFY2(child.finished, "the window did not answer within 30 seconds");
+    if (child.exitCode == kNoWaylandPlugin) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
+    QVERIFY2(child.exitCode == 0, child.errors.constData());
+}
+
+// CaptionBarChecks in a child; its protocol log shows that the box and the
+// system menu each asked the compositor to minimize, and that nothing asked
+// it to maximize.
+void TestWayland::captionBarOffersNoMaximize() {
+    const HeadlessWeston weston;
+    if (!weston.running()) QSKIP("needs weston");
+    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--caption-bar")}, true);
+    QVERIFY2(child.finished, "the window did not answer within 30 seconds");
+    if (child.exitCode == kNoWaylandPlugin) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
+    QVERIFY2(child.exitCode == 0, child.output.constData());
+    QCOMPARE(child.errors.count(".set_minimized("), 2);
+    QVERIFY(!child.errors.contains(".set_maximized("));
+    QVERIFY(!child.errors.contains(".set_fullscreen("));
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--request")
-        return ShowAndRequest(argc, argv,
-                              std::string_view(argv[2]) == "fullscreen" ? Qt::WindowFullScreen : Qt::WindowMaximized);
+    if (argc == 3 && std::string_view(argv[1]) == "--request") return ShowAndRequest(argc, argv, argv[2]);
+    if (argc == 2 && std::string_view(argv[1]) == "--caption-bar") {
+        QApplication app(argc, argv);
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
+        CaptionBarChecks checks;
+        return QTest::qExec(&checks, 1, argv);
+    }
     QCoreApplication app(argc, argv);
     TestWayland test;
     return QTest::qExec(&test, argc, argv);

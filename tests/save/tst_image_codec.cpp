@@ -1,6 +1,7 @@
 // The converter: the saved formats read back byte by byte, and the sources
 // it reads.
 #include "fixtures.h"
+#include "save/module_scale.h"
 #include "save/save.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@ using fixtures::Bytes;
 
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(save::ModuleGrid)
 
 namespace {
 
@@ -321,6 +323,79 @@ private slots:
         const save::Image result = save::ScaleNearest(source, size.width(), size.height());
         QCOMPARE(QSize(result.width, result.height), QSize(scaled.width, scaled.height));
         QCOMPARE(result.rgb, scaled.rgb);
+    }
+
+    void scaleOnModules_data() {
+        QTest::addColumn<save::ModuleGrid>("grid");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<save::Image>("scaled");
+        QTest::addColumn<int>("smallestReadable");
+        // 2 x 2 modules of 3 pixels: 1 2 / 3 4; light 9.
+        constexpr std::uint32_t W = 9;
+        const save::ModuleGrid grid{{1, 4}, {1, 4}, 1, {0, 0, 9}};
+        // clang-format off
+        QTest::newRow("two pixels a module, quiet zone one module")
+            << grid << QSize(8, 8)
+            << fixtures::MakeImage(8, 8, {W, W, W, W, W, W, W, W,
+                                          W, W, W, W, W, W, W, W,
+                                          W, W, 1, 1, 2, 2, W, W,
+                                          W, W, 1, 1, 2, 2, W, W,
+                                          W, W, 3, 3, 4, 4, W, W,
+                                          W, W, 3, 3, 4, 4, W, W,
+                                          W, W, W, W, W, W, W, W,
+                                          W, W, W, W, W, W, W, W}) << 8;
+        // The smaller side decides; the rest goes to the margin.
+        QTest::newRow("wide") << grid << QSize(5, 4)
+            << fixtures::MakeImage(5, 4, {W, W, W, W, W,
+                                          W, 1, 2, W, W,
+                                          W, 3, 4, W, W,
+                                          W, W, W, W, W}) << 8;
+        // Too small for the quiet zone: one pixel a module all the same.
+        QTest::newRow("no room for the quiet zone") << grid << QSize(3, 3)
+            << fixtures::MakeImage(3, 3, {1, 2, W,
+                                          3, 4, W,
+                                          W, W, W}) << 8;
+        // Too small for the modules: nearest neighbour.
+        QTest::newRow("smaller than the symbol") << grid << QSize(1, 1) << fixtures::MakeImage(1, 1, {4}) << 8;
+        // The quiet zone is the picture's own, 1 to 4 modules.
+        QTest::newRow("no quiet zone gets one") << save::ModuleGrid{{1, 4}, {1, 4}, 0, {0, 0, 9}} << QSize(4, 4)
+            << fixtures::MakeImage(4, 4, {W, W, W, W,
+                                          W, 1, 2, W,
+                                          W, 3, 4, W,
+                                          W, W, W, W}) << 8;
+        QTest::newRow("wide quiet zone keeps four") << save::ModuleGrid{{1, 4}, {1, 4}, 7, {0, 0, 9}} << QSize(10, 10)
+            << fixtures::MakeImage(10, 10, {W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, 1, 2, W, W, W, W,
+                                            W, W, W, W, 3, 4, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W,
+                                            W, W, W, W, W, W, W, W, W, W}) << 20;
+        QTest::newRow("centre outside the picture") << save::ModuleGrid{{1, 6}, {1, 4}, 1, {0, 0, 9}} << QSize(8, 8)
+                                                    << save::Image{} << 8;
+        QTest::newRow("not square") << save::ModuleGrid{{1, 4}, {1}, 1, {0, 0, 9}} << QSize(8, 8) << save::Image{}
+                                    << 8;
+        QTest::newRow("too large") << grid << QSize(save::kMaxImageDimension + 1, 8) << save::Image{} << 8;
+        // clang-format on
+    }
+    void scaleOnModules() {
+        QFETCH(save::ModuleGrid, grid);
+        QFETCH(QSize, size);
+        QFETCH(save::Image, scaled);
+        QFETCH(int, smallestReadable);
+        const save::Image source = fixtures::MakeImage(6, 6, {1, 1, 1, 2, 2, 2,  //
+                                                              1, 1, 1, 2, 2, 2,  //
+                                                              1, 1, 1, 2, 2, 2,  //
+                                                              3, 3, 3, 4, 4, 4,  //
+                                                              3, 3, 3, 4, 4, 4,  //
+                                                              3, 3, 3, 4, 4, 4});
+        const save::Image result = save::ScaleOnModules(source, grid, size.width(), size.height());
+        QCOMPARE(QSize(result.width, result.height), QSize(scaled.width, scaled.height));
+        QCOMPARE(result.rgb, scaled.rgb);
+        QCOMPARE(save::SmallestReadableSide(grid), smallestReadable);
     }
 
     void encodeRefusesMalformedImages() {

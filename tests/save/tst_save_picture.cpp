@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "fixtures.h"
 #include "save/save.h"
+#include "support/memory_limit.h"
 
 #include <QtTest>
 
@@ -478,6 +479,22 @@ private slots:
         QCOMPARE(Describe(replaced.message), Describe(kSaved));
         QCOMPARE(Entries(folder), QStringList{kSavedName + "bmp"});
         QCOMPARE(DecodedSize(target), QSize(100, 100));
+    }
+
+    // With no memory for the picture at the size asked, the save says so; the
+    // program goes on and nothing is written.
+    void outOfMemoryReported() {
+        if (!testsupport::kAddressSpaceLimitWorks) QSKIP("AddressSanitizer reserves the address space");
+        const QString folder = folder_->path();
+        const QString outcome = OutputOfChild([&]() -> QString {
+            const testsupport::AddressSpaceLimit limit(8 << 20);
+            if (!limit.active()) return "skip: cannot lower the address-space limit";
+            Clock clock;
+            return Describe(save::SavePicture(Request(folder, "bmp", "4096"), clock.now()).message);
+        });
+        if (outcome.startsWith("skip: ")) QSKIP(qPrintable(outcome));
+        QCOMPARE(outcome, Describe(Error(QString::fromUtf8(save::kOutOfMemoryText))));
+        QCOMPARE(Entries(folder), QStringList());
     }
 
     // A file the user write-protected is kept, though the folder would let

@@ -14,7 +14,7 @@ silent() { local said; said=$("$@" 2>&1) || fail "$* failed: $said"; [ -z "$said
 
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 usr=$root/usr
-for program in bin/qrgen libexec/qrgen/qr-image-service; do
+for program in bin/qrgen libexec/qrgen/qr-image-service libexec/qrgen/qr-picture-reader; do
     [ -x "$usr/$program" ] || fail "$program is not installed"
 done
 

@@ -1,0 +1,37 @@
+// The private folder that files dragged out of the window live in: they hold
+// what was typed (a Wi-Fi password, a card), so the folder goes with the
+// program however it ends, and one left by a killed program goes at the next
+// start.
+#pragma once
+
+#include <string>
+
+// Where drag folders are made: the temporary folder ($TMPDIR or /tmp), as the
+// file system names it.
+std::string DragFolderParent();
+
+// A folder "qrgen-drag-XXXXXX" of mode 0700 in `parent`, locked (flock) for as
+// long as this object lives so that RemoveStaleDragFolders in another running
+// window leaves it alone. It and everything in it are removed by the
+// destructor and, should the program end by exit() first (Qt's answer to a
+// lost display connection), at exit.
+class DragFolder {
+public:
+    explicit DragFolder(const std::string& parent);
+    ~DragFolder();
+    DragFolder(const DragFolder&) = delete;
+    DragFolder& operator=(const DragFolder&) = delete;
+
+    // False when the folder could not be made; path() is "" then.
+    bool isValid() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;  // the folder, open and locked
+};
+
+// Removes this user's drag folders in `parent` that no running program holds
+// locked: those of a program that was killed. Another user's folders, links
+// and the folders of running windows stay.
+void RemoveStaleDragFolders(const std::string& parent);

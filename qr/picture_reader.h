@@ -1,0 +1,64 @@
+// Reading a picture with the common QR decoders in a child process of its
+// own: a picture can be made to keep a decoder busy for minutes, and neither
+// decoder can be stopped from inside, so the child is killed when its time is
+// up and gets limits on processor time and memory besides.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qr {
+
+// What each decoder read: the symbol's bytes exactly as encoded; nothing when
+// it found no symbol, or had not finished when the time was up.
+struct DecoderReadings {
+    std::optional<std::string> zxing;
+    std::optional<std::string> zbar;
+};
+
+// The wall-clock time one reading may take.
+inline constexpr std::chrono::milliseconds kReaderBudget{900};
+
+// Where the reader program may be for a program running at `executable`: the
+// installed libexec folder, then the build tree's qr/ folder as seen from the
+// folder of the program and from the folders of the tests and benchmarks.
+std::vector<std::string> PictureReaderCandidates(const std::string& executable);
+
+// The first of the running program's candidates that can be run; "" when
+// none can.
+const std::string& PictureReaderProgram();
+
+// Reads an 8-bit RGB picture (rows top to bottom, `rowBytes` apart) with
+// zxing-cpp and then zbar, both at their usual settings, in a run of
+// `program`. What the run has not read within `budget` counts as not read;
+// nothing is read when the program cannot be run. Returns within about
+// `budget`, leaving no process behind.
+DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
+                                    int rowBytes, std::chrono::milliseconds budget = kReaderBudget);
+
+// The reader's own side: the picture as the parent sends it on the reader's
+// standard input, and the readings as it answers on its standard output.
+namespace reader_protocol {
+
+inline constexpr char kMagic[4] = {'Q', 'R', 'P', 'X'};
+inline constexpr int kHeaderBytes = 12;  // magic, then width and height as 32-bit little-endian
+inline constexpr long long kMaxPixels = 4096LL * 4096;
+inline constexpr char kZxing = 'X';
+inline constexpr char kZbar = 'Z';
+
+// A picture header for width x height.
+std::string Header(int width, int height);
+// The width and height a header gives, when it is one and within kMaxPixels.
+std::optional<std::pair<int, int>> ParseHeader(const std::string& header);
+// One decoder's answer: its letter, 1 or 0 for found, the length as 32-bit
+// little-endian and the bytes.
+std::string Record(char decoder, const std::optional<std::string>& read);
+// The readings in `answer`; a record cut short counts as not read.
+DecoderReadings ParseRecords(const std::string& answer);
+
+}  // namespace reader_protocol
+
+}  // namespace qr

@@ -1,0 +1,37 @@
+// A window that has made its drag folder, for the tests of how the folder
+// goes when the program ends: sets up the program's own signal handling and
+// stale-folder sweep, prints the dragged file's path on a line of its own,
+// then runs until its event loop ends. The platform comes from the usual
+// environment (QT_QPA_PLATFORM, DISPLAY), the folder's parent from TMPDIR.
+#include "app/controls.h"
+#include "app/drag_folder.h"
+#include "app/main_window.h"
+#include "app/picture_export.h"
+#include "app/quit_signals.h"
+#include "support/fake_platform.h"
+#include "support/service_answer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QuitOnTerminationSignals(app);
+    RemoveStaleDragFolders(DragFolderParent());
+    FakePlatform platform;
+    MainWindow window(platform);
+    window.show();
+    auto* box = window.findChild<PictureBox*>(QStringLiteral("图片框1"));
+    const std::string png = testsupport::ServiceQrPng("drag");
+    box->setPicture({png.begin(), png.end()});
+    const std::unique_ptr<QMimeData> data(box->findChild<PictureExport*>()->dragData());
+    if (!data || data->urls().isEmpty()) return 2;
+    std::printf("%s\n", QFile::encodeName(data->urls().first().toLocalFile()).constData());
+    std::fflush(stdout);
+    return app.exec();
+}

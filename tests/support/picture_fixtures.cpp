@@ -1,0 +1,72 @@
+#include "support/picture_fixtures.h"
+
+#include "service/qr_service.h"
+
+#include <random>
+#include <stdexcept>
+
+namespace testsupport {
+
+save::Image ServicePicture(const std::string& text, int widthPx, int marginPx) {
+    const auto png = qrservice::RenderQrPng({.text = text, .marginPx = marginPx, .widthPx = widthPx});
+    if (const auto* refusal = std::get_if<qrservice::Refusal>(&png)) throw std::runtime_error(refusal->reason);
+    const auto image = save::DecodeImage(std::get<std::vector<std::uint8_t>>(png));
+    if (!image) throw std::runtime_error("the service's picture does not decode");
+    return *image;
+}
+
+save::Image SymbolPicture(const std::string& text) {
+    // One pixel a module: the width is the symbol's modules and 8.
+    for (int width = 29; width <= 185; width += 4) {
+        const auto png = qrservice::RenderQrPng({.text = text, .marginPx = 4, .widthPx = width});
+        if (!std::holds_alternative<std::vector<std::uint8_t>>(png)) continue;
+        if (const auto symbol = save::DecodeImage(std::get<std::vector<std::uint8_t>>(png))) return *symbol;
+    }
+    throw std::runtime_error("no symbol holds the text");
+}
+
+save::Image NearestNeighbourPicture(const std::string& text, int side) {
+    return save::ScaleNearest(SymbolPicture(text), side, side);
+}
+
+save::Image FinderPatternGrid(int side, int across) {
+    save::Image image{side, side, std::vector<std::uint8_t>(3 * static_cast<std::size_t>(side) * side, 255)};
+    const int cell = side / across;
+    const int module = cell / 8;
+    for (int row = 0; row < across; ++row) {
+        for (int column = 0; column < across; ++column) {
+            for (int y = 0; y < 7 * module; ++y) {
+                for (int x = 0; x < 7 * module; ++x) {
+                    const int mx = x / module;
+                    const int my = y / module;
+                    const bool ring = mx == 0 || my == 0 || mx == 6 || my == 6;
+                    const bool core = mx >= 2 && mx <= 4 && my >= 2 && my <= 4;
+                    if (!ring && !core) continue;
+                    const std::size_t at = 3 * (static_cast<std::size_t>(row * cell + y) * side + column * cell + x);
+                    image.rgb[at] = image.rgb[at + 1] = image.rgb[at + 2] = 0;
+                }
+            }
+        }
+    }
+    return image;
+}
+
+save::Image PlainPicture(int width, int height, std::uint8_t grey) {
+    return {width, height, std::vector<std::uint8_t>(3 * static_cast<std::size_t>(width) * height, grey)};
+}
+
+save::Image NoisePicture(int width, int height) {
+    save::Image image = PlainPicture(width, height, 255);
+    std::mt19937 random(20161230);
+    for (std::size_t i = 0; i < image.rgb.size(); i += 3)
+        if (random() & 1) image.rgb[i] = image.rgb[i + 1] = image.rgb[i + 2] = 0;
+    return image;
+}
+
+save::Bytes PngBytes(const save::Image& image) {
+    const auto png = save::EncodeImage(image, save::ImageFormat::Png);
+    if (!png) throw std::runtime_error("the picture does not encode");
+    return *png;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,38 @@
+// Pictures the read-back and the scalers meet: the service's own at other
+// sizes, what other services answer (nearest-neighbour scalings with uneven
+// modules), and hostile ones made to keep a decoder busy.
+#pragma once
+
+#include "save/save.h"
+
+#include <string>
+
+namespace testsupport {
+
+// The bundled service's picture of `text`: `widthPx` wide with a margin of
+// `marginPx`, decoded.
+save::Image ServicePicture(const std::string& text, int widthPx = 300, int marginPx = 10);
+
+// The symbol of `text` at one pixel a module with a quiet zone of 4 modules.
+save::Image SymbolPicture(const std::string& text);
+
+// SymbolPicture scaled to side x side by nearest neighbour, as a service
+// honouring its size parameter may draw it: modules of two widths. At
+// 300 x 300, a 672-byte text (97 modules with the quiet zone) gets modules of
+// 3 and 4 pixels.
+save::Image NearestNeighbourPicture(const std::string& text, int side);
+
+// A side x side grid of QR finder patterns, `across` a row, on white: each a
+// 7 x 7-module pattern in a cell of 8 modules.
+save::Image FinderPatternGrid(int side, int across);
+
+// One colour all over.
+save::Image PlainPicture(int width, int height, std::uint8_t grey);
+
+// Black and white pixels at random (a fixed seed).
+save::Image NoisePicture(int width, int height);
+
+// `image` as a PNG file's bytes.
+save::Bytes PngBytes(const save::Image& image);
+
+}  // namespace testsupport
