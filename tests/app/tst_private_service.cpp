@@ -357,6 +357,7 @@ void TestPrivateService::serviceEndsAfterTheLastWindow() {
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
 
     presence.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::ServerPid(socketPath()), pid_t(-1), kWaitLimitMs);
     QVERIFY(testsupport::KillAndWait(pid, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder()), kWaitLimitMs);
     QCOMPARE(QDir(runtime_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
