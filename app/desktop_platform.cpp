@@ -5,7 +5,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
+
+DesktopPlatform::DesktopPlatform() {
+    // Qt's own folder dialog keeps its history, last folder and view in
+    // QSettings ("QtProject"). No file can be made below /dev/null, and
+    // none is there to read, so nothing outlives the run.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    }
+}
 
 void DesktopPlatform::messageBox(const std::string& text, int flags, const std::string& title) {
     const auto icon = flags == msgbox::kInformationIcon ? QMessageBox::Information : QMessageBox::Critical;

@@ -5,6 +5,7 @@
 #include "app/controls.h"
 #include "app/desktop_fit.h"
 #include "app/fixed_window_state.h"
+#include "app/generate_failure.h"
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
@@ -368,15 +369,15 @@ void MainWindow::ShowQrImage(const std::string& prefix, const std::string& encod
         // input meanwhile.
         const BusyWhileFetching busy;
         fetched = qr::FetchFromService(service_, prefix + encodedPayload);
-        picture_->setPicture(std::move(fetched.body));
+        // A copy: the failure message names what is wrong with the bytes.
+        picture_->setPicture(fetched.body);
         shownPayload_ = qr::RequestedText(prefix + encodedPayload);
         shownCheck_ = CheckPicture(picture_->shownImage(), shownPayload_);
     }
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
     if (picture_->shownImage().isNull())
-        platform_.messageBox(qr::GenerateFailedMessage(fetched.failure), msgbox::kStopIcon,
-                             std::string(msgbox::kErrorTitle));
+        platform_.messageBox(GenerateFailedMessage(fetched), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
     else if (!shownCheck_.matches)
         platform_.messageBox(std::string(qr::kPictureMismatchMessage), msgbox::kStopIcon,

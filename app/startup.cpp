@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include "app/app_icon.h"
+#include "app/command_line.h"
 #include "app/desktop_fit.h"
 #include "app/desktop_platform.h"
 #include "app/drag_folder.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
 #include "qr/qr.h"
+#include "qr/window_presence.h"
 
 #include <QApplication>
 #include <QBasicTimer>
@@ -18,8 +20,12 @@
 #include <QWindow>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 void InstallChineseTranslations(QApplication& app) {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -77,13 +83,25 @@ void IgnoreFileSizeLimitSignal() {
 }
 
 int RunQrGenerator(int& argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (const auto information = InformationRequested(args)) {
+        std::fputs(information->c_str(), stdout);
+        return 0;
+    }
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (const auto noDisplay = NoDisplayLine(args, environment)) {
+        std::fputs(noDisplay->c_str(), stderr);
+        return 1;
+    }
     IgnoreFileSizeLimitSignal();
     // Qt's own Wayland title bar offers maximize, and the compositor's
     // maximized state then ends a fixed-size window with a protocol error
     // (Qt 6.4). Through XWayland the window manager keeps the size fixed.
-    const QString qtPlatform = PreferredPlatform(QProcessEnvironment::systemEnvironment());
+    const QString qtPlatform = PreferredPlatform(environment);
     if (!qtPlatform.isEmpty()) qputenv("QT_QPA_PLATFORM", qtPlatform.toLatin1());
+    std::optional<QtStartGuard> qtStarting(std::in_place, DisplayFailedLine(environment));
     QApplication app(argc, argv);
+    qtStarting.reset();
     QApplication::setApplicationName(QStringLiteral("qrgen"));
     // Lets Wayland and the desktop match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QRGEN_APP_ID));
@@ -92,9 +110,11 @@ int RunQrGenerator(int& argc, char** argv) {
     QuitOnTerminationSignals(app);
     RemoveStaleDragFolders(DragFolderParent());
 
-    // Started while the window is built, the service is ready for the first
+    // Counted as open from here on, the window keeps the service running;
+    // started while the window is built, the service is ready for the first
     // generate.
     const qr::ServiceOptions service = qr::DesktopServiceOptions();
+    const qr::WindowPresence presence(service);
     qr::WakeService(service);
 
     DesktopPlatform platform;

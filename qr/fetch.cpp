@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace qr {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool CurlReady() {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -75,8 +72,8 @@ bool IsLoopbackHost(std::string host) {
 struct Transfer {
     Bytes body;
     std::size_t maxBodyBytes;
-    std::chrono::milliseconds stallTimeout;
-    Clock::time_point lastByte = Clock::now();
+    const PeerCheck* acceptPeer;  // null: any server
+    curl_socket_t socket = CURL_SOCKET_BAD;
     bool overCap = false;
 };
 
@@ -89,15 +86,19 @@ std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* cont
         return 0;
     }
     transfer.body.insert(transfer.body.end(), data, data + length);
-    if (length > 0) transfer.lastByte = Clock::now();
     return length;
 }
 
-// libcurl's own low-speed limit counts whole seconds; this checks in ms,
-// whenever libcurl wakes (at least about once a second).
-int AbortWhenStalled(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// Notes the socket the request will go over, for CheckPeer.
+int NoteSocket(void* context, curl_socket_t socket, curlsocktype) {
+    static_cast<Transfer*>(context)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+// Connected, nothing sent yet: the last moment to turn a server down.
+int CheckPeer(void* context, char*, char*, int, int) {
     const auto& transfer = *static_cast<const Transfer*>(context);
-    return Clock::now() - transfer.lastByte > transfer.stallTimeout ? 1 : 0;
+    return (*transfer.acceptPeer)(transfer.socket) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 FetchFailure FailureOf(CURLcode code, const Transfer& transfer) {
@@ -106,10 +107,10 @@ FetchFailure FailureOf(CURLcode code, const Transfer& transfer) {
     case CURLE_URL_MALFORMAT: return FetchFailure::NotSent;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT: return FetchFailure::CannotConnect;
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::TimedOut;  // the stall check
-    case CURLE_UNSUPPORTED_PROTOCOL:                                // an answer without an HTTP status line
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::CannotConnect;  // CheckPeer turned the server down
+    case CURLE_OPERATION_TIMEDOUT: return FetchFailure::TimedOut;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // an answer without an HTTP status line
     case CURLE_WEIRD_SERVER_REPLY: return FetchFailure::Unusable;
     case CURLE_WRITE_ERROR:
         if (transfer.overCap) return FetchFailure::Unusable;
@@ -138,7 +139,8 @@ constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 
 }  // namespace
 
-FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::string& unixSocketPath) {
+FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::string& unixSocketPath,
+                     const PeerCheck& acceptPeer) {
     const FetchResult notSent{{}, FetchFailure::NotSent};
     const auto parts = SplitUrl(url);
     if (!parts || parts->targetLength > limits.maxTargetLength || !CurlReady()) return notSent;
@@ -149,7 +151,7 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     const std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(nullptr, "Accept: */*"));
     if (!easy || !headers) return notSent;
 
-    Transfer transfer{{}, limits.maxBodyBytes, std::chrono::milliseconds(limits.stallTimeoutMs)};
+    Transfer transfer{{}, limits.maxBodyBytes, acceptPeer ? &acceptPeer : nullptr};
     // No cache headers are sent: libcurl keeps no cache, so every call is
     // answered by the server, and the request stays the minimal one the
     // service expects. Without the cookie engine switched on, no cookie is
@@ -167,14 +169,17 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
         .set(CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs)
         .set(CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs)
         .set(CURLOPT_WRITEFUNCTION, &TakeBody)
-        .set(CURLOPT_WRITEDATA, &transfer)
-        .set(CURLOPT_NOPROGRESS, 0L)
-        .set(CURLOPT_XFERINFOFUNCTION, &AbortWhenStalled)
-        .set(CURLOPT_XFERINFODATA, &transfer);
+        .set(CURLOPT_WRITEDATA, &transfer);
     // A proxy from the environment must not stand between the program and a
     // service on this machine; other hosts follow the user's proxy settings.
     if (IsLoopbackHost(parts->host)) options.set(CURLOPT_NOPROXY, "*");
     if (!unixSocketPath.empty()) options.set(CURLOPT_UNIX_SOCKET_PATH, unixSocketPath.c_str());
+    if (acceptPeer) {
+        options.set(CURLOPT_SOCKOPTFUNCTION, &NoteSocket)
+            .set(CURLOPT_SOCKOPTDATA, &transfer)
+            .set(CURLOPT_PREREQFUNCTION, &CheckPeer)
+            .set(CURLOPT_PREREQDATA, &transfer);
+    }
     if (!options.ok()) return notSent;
 
     // Whatever ended the transfer, the bytes that arrived are the body: a
@@ -182,21 +187,6 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     const FetchFailure failure = FailureOf(curl_easy_perform(easy.get()), transfer);
     if (failure == FetchFailure::Unusable) return {{}, failure};
     return {std::move(transfer.body), failure};
-}
-
-std::string GenerateFailedMessage(FetchFailure failure) {
-    std::string_view cause;
-    switch (failure) {
-    case FetchFailure::None:
-    case FetchFailure::Unusable: cause = "二维码图片服务返回的不是图片。"; break;
-    case FetchFailure::CannotConnect: cause = "无法连接二维码图片服务，请稍后再试。"; break;
-    case FetchFailure::TimedOut: cause = "二维码图片服务没有响应，请稍后再试。"; break;
-    case FetchFailure::Interrupted: cause = "与二维码图片服务的连接中断了，请稍后再试。"; break;
-    case FetchFailure::NotSent: break;  // a text too long for the request: the first line says it
-    }
-    std::string message(kGenerateFailedMessage);
-    if (!cause.empty()) message.append("\n").append(cause);
-    return message;
 }
 
 std::string DefaultServiceBase() {

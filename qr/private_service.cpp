@@ -1,9 +1,11 @@
 #include "qr/qr.h"
 
+#include "qr/service_folder.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,136 +24,223 @@ namespace qr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A cold start takes some milliseconds; beyond this the service is broken.
+// A cold start takes some milliseconds, and so does the end of a service
+// told to stop; beyond this the service is broken.
 constexpr auto kStartWait = std::chrono::seconds(5);
 constexpr auto kStartPoll = std::chrono::milliseconds(2);
-constexpr const char* kSocketName = "qr-image-service.sock";
 
-enum class Answer { None, Ours, Foreign };
+// Who answers on the socket: nobody, this user's service running the
+// installed program file, this user's service running another (an older
+// version left running, or a newer one), or another account's server.
+struct Answerer {
+    enum class Kind { None, Ours, Stale, Foreign } kind = Kind::None;
+    pid_t pid = -1;
+};
 
-// Connects once; a server running as another account is never used.
-Answer Probe(const std::string& socketPath) {
+// `program`: the file the service must run; nothing when none is installed.
+Answerer Identify(int connected, const std::optional<FileIdentity>& program) {
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != geteuid())
+        return {Answerer::Kind::Foreign};
+    // Without /proc the file cannot be known; the account's own service
+    // is then taken as it is.
+    const std::optional<FileIdentity> running = RunningProgramOf(peer.pid);
+    const bool current = !running || running == program;
+    return {current ? Answerer::Kind::Ours : Answerer::Kind::Stale, peer.pid};
+}
+
+// Connects once.
+Answerer Probe(const std::string& socketPath, const std::optional<FileIdentity>& program) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Answer::None;
+    if (fd < 0) return {};
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
-    ucred peer{};
-    socklen_t peerSize = sizeof peer;
-    Answer answer = Answer::None;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0;
-        answer = known && peer.uid == geteuid() ? Answer::Ours : Answer::Foreign;
-    }
+    Answerer answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) answer = Identify(fd, program);
     close(fd);
     return answer;
+}
+
+// Gone, or a zombie about to be reaped by init.
+bool Gone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Stops a service that runs another program file and waits until it has
+// let go of the socket.
+void StopStale(pid_t pid) {
+    kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + kStartWait;
+    while (!Gone(pid) && Clock::now() < deadline)
+        std::this_thread::sleep_for(kStartPoll);
 }
 
 // Services started and not yet seen answering, by socket path: a generate
 // right after the start-up wake waits for that one instead of starting a
 // second, which would only step aside again.
+struct PendingStart {
+    Clock::time_point at;
+    pid_t pid;
+};
 std::mutex startsGuard;
-std::map<std::string, Clock::time_point> pendingStarts;
+std::map<std::string, PendingStart> pendingStarts;
 
-bool StartPending(const std::string& socketPath) {
+std::optional<pid_t> StartPending(const std::string& socketPath) {
     const std::lock_guard lock(startsGuard);
     const auto pending = pendingStarts.find(socketPath);
-    return pending != pendingStarts.end() && Clock::now() - pending->second < kStartWait;
+    if (pending == pendingStarts.end() || Clock::now() - pending->second.at >= kStartWait) return std::nullopt;
+    return pending->second.pid;
 }
 
-void SetPending(const std::string& socketPath, bool pending) {
+void SetPending(const std::string& socketPath, std::optional<pid_t> pid) {
     const std::lock_guard lock(startsGuard);
-    if (pending)
-        pendingStarts[socketPath] = Clock::now();
+    if (pid)
+        pendingStarts[socketPath] = {Clock::now(), *pid};
     else
         pendingStarts.erase(socketPath);
 }
 
+// What came of starting the service: its process id, or why it did not
+// run: ProgramMissing or ProgramUnrunnable, CannotConnect when no process
+// could be made.
+struct Started {
+    FetchFailure failure = FetchFailure::None;
+    pid_t pid = -1;
+};
+
+// Reads the start's report until every writer is gone: the service's
+// process id from the first child, then the error of a failed exec.
+Started ReadStartReport(int report) {
+    unsigned char bytes[sizeof(pid_t) + sizeof(int)];
+    std::size_t got = 0;
+    const auto deadline = Clock::now() + kStartWait;
+    pollfd readable{report, POLLIN, 0};
+    while (got < sizeof bytes && Clock::now() < deadline && poll(&readable, 1, 100) >= 0) {
+        if (readable.revents == 0) continue;
+        const ssize_t n = read(report, bytes + got, sizeof bytes - got);
+        if (n == 0) break;
+        if (n > 0) got += std::size_t(n);
+        if (n < 0 && errno != EINTR) break;
+    }
+    Started started;
+    if (got < sizeof(pid_t)) return {FetchFailure::CannotConnect};
+    std::memcpy(&started.pid, bytes, sizeof(pid_t));
+    if (started.pid <= 0) return {FetchFailure::CannotConnect};
+    if (got == sizeof bytes) {
+        int execError = 0;
+        std::memcpy(&execError, bytes + sizeof(pid_t), sizeof execError);
+        started.failure = execError == ENOENT || execError == ENOTDIR ? FetchFailure::ProgramMissing
+                                                                      : FetchFailure::ProgramUnrunnable;
+    }
+    return started;
+}
+
 // Detached: its own session, no terminal, adopted by init through a second
-// fork so that no zombie is left behind. False when no process could be made.
-bool Start(const PrivateService& service, const std::string& socketPath) {
+// fork so that no zombie is left behind. A pipe that closes on exec tells
+// whether the program ran, at once.
+Started Start(const PrivateService& service, const std::string& folder) {
+    const std::string socketPath = SocketPathIn(folder);
+    const std::string windowLock = WindowLockPathIn(folder);
     const std::string idleExit = std::to_string(service.idleExitSeconds);
-    const char* argv[] = {service.program.c_str(), "--socket",       socketPath.c_str(),
-                          "--idle-exit",           idleExit.c_str(), nullptr};
+    const char* argv[] = {service.program.c_str(), "--socket",      socketPath.c_str(), "--idle-exit",
+                          idleExit.c_str(),        "--window-lock", windowLock.c_str(), nullptr};
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return {FetchFailure::CannotConnect};
     const pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return {FetchFailure::CannotConnect};
+    }
     if (child == 0) {
         // The caller may have threads: only async-signal-safe calls until exec.
         setsid();
-        if (fork() != 0) _exit(0);
+        const pid_t serviceProcess = fork();
+        if (serviceProcess != 0) {
+            const ssize_t told = write(report[1], &serviceProcess, sizeof serviceProcess);
+            _exit(told == static_cast<ssize_t>(sizeof serviceProcess) ? 0 : 127);
+        }
+        // Above the standard streams, whatever was closed in the caller.
+        const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
         const int devNull = open("/dev/null", O_RDWR);
-        if (devNull < 0 || dup2(devNull, STDIN_FILENO) < 0 || dup2(devNull, STDOUT_FILENO) < 0 ||
+        if (reportFd < 0 || devNull < 0 || dup2(devNull, STDIN_FILENO) < 0 || dup2(devNull, STDOUT_FILENO) < 0 ||
             dup2(devNull, STDERR_FILENO) < 0) {
             _exit(127);
         }
-        close_range(3, UINT_MAX, 0);
+        // Nothing of the caller's stays open in the service; the report
+        // closes on exec.
+        if (reportFd > 3) close_range(3, unsigned(reportFd) - 1, 0);
+        close_range(unsigned(reportFd) + 1, UINT_MAX, 0);
         // No folder of the user's stays busy for the service's lifetime.
         if (chdir("/") != 0) _exit(127);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
+        const int execError = errno;
+        const ssize_t told = write(reportFd, &execError, sizeof execError);
+        _exit(told == static_cast<ssize_t>(sizeof execError) ? 127 : 126);
     }
+    close(report[1]);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
-    SetPending(socketPath, true);
-    return true;
+    const Started started = ReadStartReport(report[0]);
+    close(report[0]);
+    if (started.failure == FetchFailure::None) SetPending(socketPath, started.pid);
+    return started;
 }
 
-bool MakePrivateFolder(const std::string& path, uid_t owner) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return CheckPrivateFolder(path, owner) == FolderCheck::Private;
-}
-
-// True once the user's own service answers, starting it when none does.
-bool Reach(const PrivateService& service, const std::string& socketPath) {
-    Answer answer = Probe(socketPath);
-    if (answer == Answer::None) {
-        if (!StartPending(socketPath) && !Start(service, socketPath)) return false;
+// None once the user's own service from the installed file answers:
+// a stale one is stopped, and one is started when none answers.
+FetchFailure Reach(const PrivateService& service, const std::string& folder,
+                   const std::optional<FileIdentity>& program) {
+    const std::string socketPath = SocketPathIn(folder);
+    Answerer answer = Probe(socketPath, program);
+    if (answer.kind == Answerer::Kind::Stale) {
+        StopStale(answer.pid);
+        // With no window holding it, the folder went with that service.
+        if (MakeServiceFolder(service).check != FolderCheck::Private) return FetchFailure::CannotConnect;
+        answer = Probe(socketPath, program);
+    }
+    if (answer.kind == Answerer::Kind::None) {
+        std::optional<pid_t> starting = StartPending(socketPath);
+        if (!starting) {
+            const Started started = Start(service, folder);
+            if (started.failure != FetchFailure::None) return started.failure;
+            starting = started.pid;
+        }
         const auto deadline = Clock::now() + kStartWait;
-        while (answer == Answer::None && Clock::now() < deadline) {
-            std::this_thread::sleep_for(kStartPoll);
-            answer = Probe(socketPath);
+        while (answer.kind == Answerer::Kind::None && Clock::now() < deadline) {
+            // Checked before the probe: one that stepped aside for another
+            // service leaves that one answering.
+            const bool ended = Gone(*starting);
+            answer = Probe(socketPath, program);
+            if (ended && answer.kind == Answerer::Kind::None) {
+                SetPending(socketPath, std::nullopt);
+                return FetchFailure::ProgramUnrunnable;
+            }
+            if (answer.kind == Answerer::Kind::None) std::this_thread::sleep_for(kStartPoll);
         }
     }
-    if (answer != Answer::None) SetPending(socketPath, false);
-    return answer == Answer::Ours;
+    if (answer.kind != Answerer::Kind::None) SetPending(socketPath, std::nullopt);
+    return answer.kind == Answerer::Kind::Ours ? FetchFailure::None : FetchFailure::CannotConnect;
 }
 
 }  // namespace
 
-FolderCheck CheckPrivateFolder(const std::string& path, uid_t owner) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) return FolderCheck::Missing;
-    if (S_ISLNK(status.st_mode)) return FolderCheck::Link;
-    if (!S_ISDIR(status.st_mode)) return FolderCheck::NotAFolder;
-    if (status.st_uid != owner) return FolderCheck::NotOwned;
-    if ((status.st_mode & 077) != 0) return FolderCheck::OpenToOthers;
-    return FolderCheck::Private;
-}
-
-std::optional<std::string> PrivateSocketPath(const PrivateService& service) {
-    const uid_t uid = geteuid();
-    const bool runtimeUsable = !service.runtimeDir.empty() && service.runtimeDir.front() == '/' &&
-                               CheckPrivateFolder(service.runtimeDir, uid) == FolderCheck::Private;
-    const std::string folder =
-        runtimeUsable ? service.runtimeDir + "/qrgen" : service.fallbackRoot + "/qrgen-" + std::to_string(uid);
-    const std::string path = folder + "/" + kSocketName;
-    if (path.size() >= sizeof(sockaddr_un::sun_path) || !MakePrivateFolder(folder, uid)) return std::nullopt;
-    return path;
-}
-
 std::vector<std::string> ServiceProgramCandidates(const std::string& executable) {
     const std::string folder = executable.substr(0, executable.rfind('/') + 1);
-    return {folder + QRGEN_LIBEXEC_FROM_BIN "/qr-image-service", folder + "../service/qr-image-service"};
+    const auto normal = [](const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); };
+    return {normal(folder + QRGEN_LIBEXEC_FROM_BIN "/qr-image-service"),
+            normal(folder + "../service/qr-image-service")};
 }
 
 ServiceOptions DesktopServiceOptions() {
 #if QRGEN_PRIVATE_SERVICE
-    char executable[PATH_MAX] = "";
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    const std::vector<std::string> candidates =
-        ServiceProgramCandidates(std::string(executable, length > 0 ? std::size_t(length) : 0));
+    const ProgramFile self = ThisProgram();
+    const std::vector<std::string> candidates = ServiceProgramCandidates(self.path);
+    // Not found: the installed place, which the failure then names.
     std::string program = candidates.front();
     for (const std::string& candidate : candidates) {
         if (access(candidate.c_str(), X_OK) == 0) {
@@ -159,7 +249,10 @@ ServiceOptions DesktopServiceOptions() {
         }
     }
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    return {.privateService = PrivateService{.runtimeDir = runtimeDir ? runtimeDir : "", .program = program}};
+    return {.privateService = PrivateService{.runtimeDir = runtimeDir ? runtimeDir : "",
+                                             .cacheDir = UserCacheDir(),
+                                             .program = program,
+                                             .windowProgram = self}};
 #else
     return {};
 #endif
@@ -167,20 +260,32 @@ ServiceOptions DesktopServiceOptions() {
 
 void WakeService(const ServiceOptions& service) {
     if (!service.privateService) return;
-    const auto socketPath = PrivateSocketPath(*service.privateService);
-    if (socketPath && Probe(*socketPath) == Answer::None) Start(*service.privateService, *socketPath);
+    const ServiceFolder folder = MakeServiceFolder(*service.privateService);
+    if (folder.check != FolderCheck::Private) return;
+    const Answerer answer = Probe(SocketPathIn(folder.path), IdentityOf(service.privateService->program));
+    // A stale one is left to the first generate, which waits for it to end.
+    if (answer.kind == Answerer::Kind::None) Start(*service.privateService, folder.path);
 }
 
 FetchResult FetchFromService(const ServiceOptions& service, const std::string& url) {
     if (!service.privateService) return FetchUrl(url, service.limits);
+    const PrivateService& own = *service.privateService;
+    if (Replaced(own.windowProgram)) return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
+    const ServiceFolder folder = MakeServiceFolder(own);
+    if (folder.check != FolderCheck::Private) return {{}, FetchFailure::FolderUnusable, folder.path, folder.check};
     FetchResult result{{}, FetchFailure::CannotConnect};
-    const auto socketPath = PrivateSocketPath(*service.privateService);
-    if (!socketPath) return result;
-    // A service that ended for idleness between Reach and the request's own
-    // connect refused it unsent: reaching it again starts a new one.
+    // A service that ended between Reach and the request's own connect
+    // refused it unsent, as does one that is not the one Reach saw: reaching
+    // it again starts a new one.
     for (int attempt = 0; attempt < 2 && result.failure == FetchFailure::CannotConnect; ++attempt) {
-        if (!Reach(*service.privateService, *socketPath)) break;
-        result = FetchUrl(url, service.limits, *socketPath);
+        // The file the service must run: the one installed now.
+        const std::optional<FileIdentity> program = IdentityOf(own.program);
+        const FetchFailure reached = Reach(own, folder.path, program);
+        if (reached == FetchFailure::CannotConnect) break;
+        if (reached != FetchFailure::None) return {{}, reached, own.program};
+        result = FetchUrl(url, service.limits, SocketPathIn(folder.path), [&program](int connected) {
+            return Identify(connected, program).kind == Answerer::Kind::Ours;
+        });
     }
     return result;
 }

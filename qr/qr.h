@@ -4,11 +4,13 @@
 #pragma once
 
 #include "msgbox/msgbox.h"
+#include "qr/program_file.h"
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,33 +50,45 @@ std::string EncodePayload(std::string_view payload, int codePage = kSystemCodePa
 
 // ---- The request -----------------------------------------------------------
 
-// Guards a synchronous fetch against a dead, stalled or endless service.
+// Guards a synchronous fetch against a dead, stalled or endless service: the
+// two deadlines are the only time limits, however slowly the server answers.
 struct FetchLimits {
-    std::size_t maxTargetLength = 2047;  // longer request targets are not sent
-    long connectTimeoutMs = 10'000;
-    long stallTimeoutMs = 20'000;          // no byte for this long ends the fetch,
-                                           // counted from its start or its last byte,
-                                           // checked about once a second
-    long totalTimeoutMs = 30'000;          // the whole fetch ends by then, whatever
-                                           // the server does (a byte every few seconds)
+    std::size_t maxTargetLength = 2047;    // longer request targets are not sent
+    long connectTimeoutMs = 10'000;        // no connection by then ends the fetch
+    long totalTimeoutMs = 30'000;          // the whole fetch ends by then
     std::size_t maxBodyBytes = 16u << 20;  // a longer body yields no bytes
 };
+
+enum class FolderCheck { Private, Missing, NotAFolder, Link, NotOwned, OpenToOthers };
 
 // Why a fetch gave no complete answer.
 enum class FetchFailure {
     None,           // the server answered and closed (whatever the status)
     NotSent,        // nothing went out: the target is too long, the scheme is
                     // not http, or the URL or the HTTP client is unusable
-    CannotConnect,  // the host is unknown or refused the connection
-    TimedOut,       // the connection, a stall or the whole fetch took too long
+    CannotConnect,  // the host is unknown, refused the connection, or was not
+                    // the service the caller accepts
+    TimedOut,       // the connection or the whole fetch took too long
     Interrupted,    // the connection broke before the answer was complete
     Unusable,       // the answer was no HTTP, or its body exceeded maxBodyBytes
+    // The private service could not be asked (nothing was sent); failedPath
+    // names what is at fault:
+    FolderUnusable,     // its folder, which is not private or cannot be made (folderCheck says which)
+    ProgramMissing,     // its program, which is not there
+    ProgramUnrunnable,  // its program, which cannot run or ended before it served
+    ProgramReplaced,    // this program, whose file was replaced (an update) or removed since it started
 };
 
 struct FetchResult {
     Bytes body;
     FetchFailure failure = FetchFailure::None;
+    std::string failedPath;                          // see FetchFailure
+    FolderCheck folderCheck = FolderCheck::Private;  // for FolderUnusable; Missing: it cannot be made
 };
+
+// Whether the server at the other end of the connected socket is the one to
+// ask; called before anything is sent.
+using PeerCheck = std::function<bool(int socket)>;
 
 // One HTTP/1.0 GET of `url` (http only). The body is the response body
 // whatever the status; the bytes read so far when the connection breaks or
@@ -82,8 +96,10 @@ struct FetchResult {
 // the answer was Unusable. `failure` tells which. Redirects are not followed,
 // no cookies are kept, and a loopback host is reached without proxy. A
 // non-empty unixSocketPath carries the same request over that Unix socket
-// instead of to the URL's host and port.
-FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {});
+// instead of to the URL's host and port. A given acceptPeer that refuses the
+// server leaves the request unsent: CannotConnect.
+FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
+                     const PeerCheck& acceptPeer = {});
 
 // The service base address this build was configured with.
 std::string DefaultServiceBase();
@@ -91,12 +107,16 @@ std::string DefaultServiceBase();
 // ---- The way to the service ------------------------------------------------
 
 // The user's own service, reached over a Unix socket in a folder only the
-// user can enter, and started when it does not answer.
+// user can enter, and started when it does not answer. It is used only while
+// it runs the file `program` names now, and only by a window whose own
+// program file is still the one it was started from.
 struct PrivateService {
-    std::string runtimeDir;  // $XDG_RUNTIME_DIR; "" or unusable: a folder in fallbackRoot
+    std::string runtimeDir;  // $XDG_RUNTIME_DIR; "" or unusable: a folder in cacheDir
+    std::string cacheDir;    // $XDG_CACHE_HOME or ~/.cache; "" or too long a path: a folder in fallbackRoot
     std::string fallbackRoot = "/tmp";
-    std::string program;             // the service program to start
-    unsigned idleExitSeconds = 300;  // the started service ends after this long without a request
+    std::string program;            // the service program to start
+    unsigned idleExitSeconds = 10;  // the started service ends this long after the last window and request
+    ProgramFile windowProgram;      // the window's own program; no path: not checked
 };
 
 // Where the window sends its requests; tests point it at their own server.
@@ -114,7 +134,8 @@ struct ServiceOptions {
 ServiceOptions DesktopServiceOptions();
 
 // Where the service program may be for a program running at `executable`:
-// the installed libexec folder first, then the build tree.
+// the installed libexec folder first, then the build tree; paths without
+// "." or ".." in them.
 std::vector<std::string> ServiceProgramCandidates(const std::string& executable);
 
 // Starts the private service in the background when it does not answer, so
@@ -122,22 +143,19 @@ std::vector<std::string> ServiceProgramCandidates(const std::string& executable)
 void WakeService(const ServiceOptions& service);
 
 // One GET of `url` (a RequestPrefix plus payload) as FetchUrl does it. For a
-// private service it makes and checks the socket's folder, starts the service
-// when it does not answer and waits a few seconds for it, and checks that the
-// one answering runs as this user; CannotConnect when any of that fails. A
-// request refused unsent is tried once more.
+// private service it first checks that this window's program is the one it
+// started from (else ProgramReplaced), makes and checks the socket's folder
+// (FolderUnusable), stops a service that runs another program file than
+// `program` names now, starts the service when none answers (ProgramMissing
+// or ProgramUnrunnable at once when that fails) and waits a few seconds for
+// it; the request then goes only to a service that runs as this user and
+// from that file, else CannotConnect. A request refused unsent is tried once
+// more. Nothing is sent to any other service.
 FetchResult FetchFromService(const ServiceOptions& service, const std::string& url);
-
-enum class FolderCheck { Private, Missing, NotAFolder, Link, NotOwned, OpenToOthers };
 
 // Whether `path` is a folder (not a link to one) owned by `owner` that no
 // one else may enter, read or write.
 FolderCheck CheckPrivateFolder(const std::string& path, uid_t owner);
-
-// The socket path of this user's private service, its folder made and
-// checked: "qrgen" in runtimeDir when that is a private folder, else
-// "qrgen-<uid>" in fallbackRoot. Nothing when that folder is not private.
-std::optional<std::string> PrivateSocketPath(const PrivateService& service);
 
 enum class RequestKind { Plain, TextMessage };
 
@@ -150,11 +168,6 @@ std::string RequestPrefix(RequestKind kind, std::string_view serviceBase);
 inline constexpr std::string_view kGenerateFailedMessage = "生成二维码失败！建议减少字数试试！";
 // The picture came back but does not read as the payload that was sent.
 inline constexpr std::string_view kPictureMismatchMessage = "二维码图片与输入的内容不一致，请不要使用这张图片！";
-
-// The message shown when a fetch gave no picture: kGenerateFailedMessage,
-// and, when the service is to blame, a second line that says so. `failure`
-// is None when the service answered with something that is no picture.
-std::string GenerateFailedMessage(FetchFailure failure);
 
 // A failed field check: shown in a message box with the stop icon.
 struct Refusal {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,17 +22,30 @@ WriteError ClassifyWriteErrno(int error) {
     }
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // Creating the temporary file is the first touch of the folder, so its errno
-// tells what is wrong with the folder.
-WriteError ClassifyCreateErrno(int error) {
+// tells what is wrong with the folder. A folder that is there but takes no
+// new file also says ENOENT on some file systems (/proc).
+WriteError ClassifyCreateErrno(int error, const std::string& folder) {
     switch (error) {
-    case ENOENT: return WriteError::FolderMissing;
+    case ENOENT: return IsFolder(folder) ? WriteError::FolderNotWritable : WriteError::FolderMissing;
     case ENOTDIR: return WriteError::NotAFolder;
     case EACCES:
     case EPERM:
     case EROFS: return WriteError::FolderNotWritable;
     default: return ClassifyWriteErrno(error);
     }
+}
+
+// The folder part of `path`: "." when there is none, "/" for the root.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A clash of 64 random bits means something else is wrong; stop after a few.
@@ -91,7 +105,10 @@ bool WriteAll(int fd, const Bytes& bytes) {
 WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes) {
     std::string temporary;
     const int fd = CreateTemporaryFile(path, temporary);
-    if (fd < 0) return {ClassifyCreateErrno(errno)};
+    if (fd < 0) {
+        const int error = errno;
+        return {ClassifyCreateErrno(error, FolderOf(path))};
+    }
 
     // Checked after the folder has shown itself usable, so that its fault is
     // the one reported.

@@ -64,7 +64,7 @@ std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::str
     const long long height = topDown ? -static_cast<long long>(storedHeight) : storedHeight;
     const std::optional<std::size_t> size = DecodedPixelBytes(width, height, 3, maxPixels);
     if (!size) {
-        error = "BMP: image size out of range";
+        error = width > 0 && height > 0 ? std::string("BMP: ") + kTooLargeReason : "BMP: image size out of range";
         return std::nullopt;
     }
 

@@ -16,6 +16,10 @@ namespace save::codec {
 // pixel memory is allocated.
 std::optional<std::size_t> PixelBytes(long long width, long long height, int channels);
 
+// The reason each decoder gives, after its format's name, for a picture that
+// DecodedPixelBytes turns down.
+inline constexpr char kTooLargeReason[] = "image larger than the decoding limit";
+
 // As PixelBytes, and nothing too for more than maxPixels pixels: the
 // decoders' bound.
 std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, int channels, long long maxPixels);

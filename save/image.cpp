@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace save {
 namespace codec {
@@ -37,6 +38,8 @@ bool StartsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> signatur
     return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
+constexpr std::string_view kUnknownFormatReason = "not a PNG, JPEG or BMP image";
+
 bool IsWellFormed(const Image& image) {
     const auto size = codec::PixelBytes(image.width, image.height, 3);
     return size && image.rgb.size() == *size;
@@ -54,9 +57,17 @@ std::optional<Image> DecodeImage(const Bytes& bytes, std::string* error, long lo
     else if (StartsWith(bytes, {'B', 'M'}))
         image = codec::DecodeBmp(bytes, maxPixels, reason);
     else
-        reason = "not a PNG, JPEG or BMP image";
+        reason = kUnknownFormatReason;
     if (!image && error) *error = reason.empty() ? "unreadable image" : reason;
     return image;
+}
+
+std::optional<DecodeFailure> WhyUndecodable(const Bytes& bytes) {
+    std::string reason;
+    if (DecodeImage(bytes, &reason)) return std::nullopt;
+    if (reason == kUnknownFormatReason) return DecodeFailure::NotAnImage;
+    if (reason.ends_with(codec::kTooLargeReason)) return DecodeFailure::TooLarge;
+    return DecodeFailure::Damaged;
 }
 
 std::optional<ImageFormat> ParseImageFormat(std::string_view saveFormat) {

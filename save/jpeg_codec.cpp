@@ -102,7 +102,7 @@ bool RunJpegRead(JpegReadJob* job) {
 
     const std::optional<std::size_t> size =
         DecodedPixelBytes(cinfo->image_width, cinfo->image_height, 3, job->maxPixels);
-    if (!size) FailJpegWith(reinterpret_cast<j_common_ptr>(cinfo), "image too large");
+    if (!size) FailJpegWith(reinterpret_cast<j_common_ptr>(cinfo), kTooLargeReason);
     // libjpeg fills missing data with grey after a mere warning, so a small
     // file claiming a huge size would decode, having cost all its memory.
     if (!cinfo->arith_code && *size / kMaxHuffmanOutputPerByte > job->size)

@@ -113,8 +113,8 @@ bool RunPngRead(PngReadJob* job) {
     const int channels = png_get_channels(png, info);
     const std::optional<std::size_t> size = DecodedPixelBytes(width, height, channels, job->maxPixels);
     const bool layoutKnown = job->paletteEntries > 0 ? channels == 1 : channels == 3 || channels == 4;
-    if (!size || !layoutKnown || png_get_rowbytes(png, info) != width * channels)
-        png_error(png, "unsupported image size or layout");
+    if (!size) png_error(png, kTooLargeReason);
+    if (!layoutKnown || png_get_rowbytes(png, info) != width * channels) png_error(png, "unsupported image layout");
     std::uint8_t* pixels = ResizeBuffer(job->pixels, *size);
     if (!pixels) png_error(png, "out of memory");
     const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;

@@ -51,6 +51,17 @@ struct Image {
 std::optional<Image> DecodeImage(const Bytes& bytes, std::string* error = nullptr,
                                  long long maxPixels = kMaxDecodedPixels);
 
+// Why bytes give no image.
+enum class DecodeFailure {
+    NotAnImage,  // no PNG, JPEG or BMP signature (an empty buffer included)
+    TooLarge,    // an image larger than the decoders' bound
+    Damaged,     // an image of a known format that is truncated or corrupt
+};
+
+// Why DecodeImage, with its default bound, gives no image for `bytes`;
+// nothing when it gives one.
+std::optional<DecodeFailure> WhyUndecodable(const Bytes& bytes);
+
 enum class ImageFormat { Jpeg, Png, Bmp };
 
 // The format a SaveFormat text names: "jpg", "png" or "bmp", compared byte for

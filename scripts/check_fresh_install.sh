@@ -1,22 +1,52 @@
 #!/usr/bin/env bash
-# Installs the package as a new user would, into a fresh minimal Debian 12
-# made with debootstrap under /tmp from this machine's apt mirror, then
-# starts the desktop entry's Exec line under Xvfb, presses 生成二维码 and reads
-# the picture back from a screenshot. Needs root and what scripts/setup.sh
-# installs.
+# Installs the package as a new user and an administrator would, into a fresh
+# minimal Debian 12 made with debootstrap under /tmp from this machine's apt
+# mirror, and checks the installed program's life around its window, as an
+# ordinary user under Xvfb with a window manager:
+# - with a runtime folder as a login session makes it: the desktop entry's
+#   Exec line opens the window, 生成二维码 shows the picture of the text (read
+#   back from a screenshot), no TCP socket is open, a folder pick and a save
+#   write nothing but the saved picture, `apt install --reinstall` ends the
+#   old service and a new window is served by the new one while the old
+#   window says it was updated, the service ends within seconds of the last
+#   window going (killed) and leaves nothing behind, and a missing service
+#   program is reported at once;
+# - without XDG_RUNTIME_DIR, while another account holds /tmp/qrgen-<uid> open
+#   to all: the same picture, and nothing left once the window is closed;
+# - qrgen --help, --version and a start without a display; the Chinese name
+#   in AppStream under a Chinese locale; qt6-wayland not pulled in.
+# Needs root and what scripts/setup.sh installs.
 # Usage: check_fresh_install.sh [PACKAGE.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(realpath "${1:-$(ls build-package/qrgen_*.deb)}")
 id=io.github.qrgen.QrGenerator
+service_program=/usr/libexec/qrgen/qr-image-service
+default_text="文本长度限制600，建议在300以内，这样低配机也能扫描！"
 started=$(date +%s)
 say() { echo "check_fresh_install: $* ($(($(date +%s) - started)) s)"; }
+fail() {
+    echo "check_fresh_install: FAIL: $*" >&2
+    exit 1
+}
 
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
 [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)
 root=$(mktemp -d /tmp/qrgen-fresh.XXXXXX)
+# Its root folder, as any system's, is open to the ordinary users in it.
+chmod 0755 "$root"
+# Every process running in the root: all of them were started here.
+in_root_pids() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && echo "${proc#/proc/}"
+    done
+    true
+}
 cleanup() {
-    # Lazily: the display server may still be leaving and hold them.
+    local pid
+    for pid in $(in_root_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+    # Lazily: a process may still be leaving and hold them.
     umount --lazy "$root/dev" 2>/dev/null || true
     umount --lazy "$root/proc" 2>/dev/null || true
     rm -rf --one-file-system "$root"
@@ -24,7 +54,10 @@ cleanup() {
 trap cleanup EXIT
 
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-    { tail -20 "$root.log"; exit 1; }
+    {
+        tail -20 "$root.log"
+        exit 1
+    }
 rm -f "$root.log"
 say "debootstrap done"
 mount -t proc proc "$root/proc"
@@ -32,46 +65,238 @@ mount --bind /dev "$root/dev"
 in_root() { chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"; }
 
 cp "$deb" "$root/tmp/"
-in_root apt-get install -y -q "/tmp/$(basename "$deb")"
+package=/tmp/$(basename "$deb")
+in_root apt-get install -y -q "$package" >/dev/null
 say "package installed"
 # Every library the programs need came with the package's dependencies.
-for program in /usr/bin/qrgen /usr/libexec/qrgen/qr-image-service; do
-    ! in_root ldd "$program" | grep "not found" || { echo "$program misses a library"; exit 1; }
+for program in /usr/bin/qrgen $service_program /usr/libexec/qrgen/qr-picture-reader; do
+    ! in_root ldd "$program" | grep "not found" || fail "$program misses a library"
 done
+# What a user of X11 or XWayland needs, and no Wayland compositor's libraries.
+[ "$(in_root dpkg-query -W -f='${db:Status-Status}' qt6-wayland 2>/dev/null)" != installed ] ||
+    fail "installing the package pulled in qt6-wayland"
+[ "$(in_root dpkg-query -W -f='${Suggests}' qrgen)" = qt6-wayland ] || fail "qrgen does not suggest qt6-wayland"
+say "its dependencies came, qt6-wayland only suggested"
 
-# The display and the tools to look at it come only now, after the check above.
-in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool x11-utils x11-apps >/dev/null
+# The display and the tools to look at it come only now, after the checks above.
+in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool x11-utils x11-apps openbox appstream \
+    >/dev/null
+in_root useradd --create-home --shell /bin/sh alice
+in_root useradd --create-home --shell /bin/sh mallory
+uid=$(in_root id -u alice)
+runtime=/run/user/$uid
+in_root install -d -m 0700 -o alice -g alice "$runtime"
+in_root install -d -m 0755 -o alice -g alice /tmp/pick
+
+# The command line, with no display at all.
+as_user() {
+    local user=$1
+    shift
+    chroot --userspec="$(in_root id -u "$user"):$(in_root id -g "$user")" "$root" env -i PATH=/usr/bin:/bin \
+        HOME="/home/$user" USER="$user" LOGNAME="$user" LANG=C.UTF-8 "$@"
+}
+help=$(as_user alice qrgen --help) || fail "qrgen --help failed"
+[[ $help == 用法：qrgen* ]] || fail "qrgen --help printed: $help"
+[ "$(as_user alice qrgen --version)" = "qrgen 1.0" ] || fail "qrgen --version printed something else"
+status=0
+said=$(as_user alice XDG_RUNTIME_DIR="$runtime" qrgen 2>&1) || status=$?
+[ "$status" = 1 ] && [ "$(echo "$said" | wc -l)" = 1 ] || fail "without a display: status $status, said: $said"
+status=0
+said=$(as_user alice XDG_RUNTIME_DIR="$runtime" DISPLAY=:1999 qrgen 2>&1) || status=$?
+[ "$status" = 1 ] && [ "$(echo "$said" | wc -l)" = 1 ] ||
+    fail "with a display that does not answer: status $status, said: $said"
+[ -z "$(ls -A "$root$runtime")" ] || fail "a start without a display left $(ls -A "$root$runtime")"
+say "--help, --version and a start without a display answer without a window"
+
+# AppStream as a software centre reads it, after a cache refresh.
+in_root appstreamcli refresh-cache --force >/dev/null 2>&1 || true
+shown=$(in_root env LANG=zh_CN.UTF-8 appstreamcli get "$id")
+[[ $shown == *"Name: 二维码生成器"* ]] || fail "AppStream shows no Chinese name under zh_CN: $shown"
+shown=$(in_root env LANG=C.UTF-8 appstreamcli get "$id")
+[[ $shown == *"Name: QR Code Generator"* ]] || fail "AppStream shows no English name under C: $shown"
+say "AppStream shows the Chinese name under zh_CN.UTF-8 and the English one under C"
+
+# A display of a number of its own, and a window manager on it.
+chroot "$root" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac \
+    3>"$root/tmp/display" 2>"$root/tmp/xvfb.log" &
+disown  # ended with everything else in the root
+for _ in $(seq 100); do
+    [ -s "$root/tmp/display" ] && break
+    sleep 0.1
+done
+display=:$(cat "$root/tmp/display")
+[ "$display" != : ] || fail "Xvfb did not start: $(cat "$root/tmp/xvfb.log")"
+chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$display" openbox >/dev/null 2>&1 &
+disown
+
+as_alice() { as_user alice DISPLAY="$display" "$@"; }
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$id.desktop")
-# Opens the window, presses the text page's "生成二维码" (按钮1, centred at
-# 556,180 in the client area), takes a screenshot, and lists the TCP sockets
-# the program and its service hold: there must be none.
-in_root xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-    '"$exec_line"' & pid=$!
-    for _ in $(seq 100); do
-        window=$(xdotool search --class qrgen 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.2
+
+# Waits up to $1 seconds until the rest, a command, succeeds.
+wait_until() {
+    local tenths=$(($1 * 10))
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
     done
-    [ -n "$window" ] || exit 1
-    xprop -id "$window" WM_CLASS _NET_WM_NAME
-    xdotool mousemove --window "$window" 556 180 click 1
-    sleep 3
-    xwd -root -silent > /tmp/screen.xwd
-    service=$(for exe in /proc/[0-9]*/exe; do
-        [ "$(readlink "$exe")" = /usr/libexec/qrgen/qr-image-service ] && echo "${exe%/exe}"
-    done)
-    echo "service: $service"
-    sockets=$(for fd in /proc/$pid/fd/* $(for p in $service; do echo "$p"/fd/*; done); do readlink "$fd"; done |
-        sed -n "s/^socket:\[\([0-9]*\)\]$/\1/p")
-    for inode in $sockets; do
-        awk -v inode="$inode" '"'"'$10 == inode { print "TCP socket:", $0 }'"'"' /proc/net/tcp /proc/net/tcp6
-    done > /tmp/tcp.txt
-    kill "$pid" ${service:+$(basename $service)} && wait "$pid" 2>/dev/null
-    true' || { echo "check_fresh_install: no window appeared"; exit 1; }
-say "the entry's Exec line opened the window"
-[ ! -s "$root/tmp/tcp.txt" ] || { cat "$root/tmp/tcp.txt"; echo "check_fresh_install: a TCP socket is open"; exit 1; }
+    "$@"
+}
+# The service processes in the root, "pid program-file" a line; a program
+# file that was replaced or removed shows as "... (deleted)".
+services() {
+    local pid
+    for pid in $(in_root_pids); do
+        case $(readlink "/proc/$pid/exe" 2>/dev/null) in
+        "$root$service_program"*) echo "$pid $(readlink "/proc/$pid/exe" | sed "s|^$root||")" ;;
+        esac
+    done
+    true
+}
+no_service() { [ -z "$(services)" ]; }
+one_current_service() {
+    local list
+    list=$(services)
+    [ -n "$list" ] && [ "$(wc -l <<<"$list")" = 1 ] && [[ $list != *deleted* ]]
+}
+gone() { ! [ -e "$root$1" ]; }
+# Every file below alice's home folder, with its size and time.
+home_files() { find "$root/home/alice" -type f -printf '%P %s %T@\n' | sort; }
+
+# The qrgen processes in the root, a process id a line.
+windows() {
+    local pid
+    for pid in $(in_root_pids); do
+        case $(readlink "/proc/$pid/exe" 2>/dev/null) in "$root/usr/bin/qrgen"*) echo "$pid" ;; esac
+    done
+    true
+}
+# Opens a window as alice with the settings given (XDG_RUNTIME_DIR=...):
+# sets window_pid and window.
+open_window() {
+    local before
+    before=$(windows)
+    as_alice "$@" sh -c "cd /tmp/pick && exec $exec_line" >>"$root/tmp/qrgen.log" 2>&1 &
+    disown
+    window_pid=
+    window=
+    find_window() {
+        [ -n "$window_pid" ] || window_pid=$(comm -13 <(echo "$before") <(windows))
+        [ -n "$window_pid" ] || return 1
+        window=$(as_alice xdotool search --all --onlyvisible --pid "$window_pid" --name 二维码生成器 2>/dev/null || true)
+        window=${window%%$'\n'*}
+        [ -n "$window" ]
+    }
+    wait_until 20 find_window || fail "no window appeared: $(cat "$root/tmp/qrgen.log")"
+}
+click() { as_alice xdotool windowactivate --sync "$1" mousemove --window "$1" "$2" "$3" click 1; }
+# Presses 生成二维码 on the text page (按钮1, centred at 556,180 in the client
+# area) and reads the window back from a screenshot.
+generate_and_read() {
+    click "$1" 556 180
+    sleep 2
+    as_alice sh -c "xwd -silent -id $1 > /tmp/screen.xwd"
+    zbarimg --raw -q --nodbus -Sbinary "$root/tmp/screen.xwd" 2>/dev/null || true
+}
+# The first visible window titled exactly $1, or nothing.
+box_titled() {
+    local found
+    found=$(as_alice xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+    echo "${found%%$'\n'*}"
+}
+close_window() { as_alice xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4; }
+
+# ---- With a runtime folder ----------------------------------------------------
+before=$(home_files)
+open_window XDG_RUNTIME_DIR="$runtime"
+# Woken as the window opens, before any generate.
+wait_until 10 one_current_service || fail "no service started with the window: $(services)"
+first_service=$(services | cut -d' ' -f1)
+socket=$runtime/qrgen/qr-image-service.sock
+[ "$(stat -c '%u %a' "$root$socket")" = "$uid 600" ] || fail "the socket is $(stat -c '%u %a' "$root$socket")"
+shown=$(generate_and_read "$window")
+[ "$shown" = "$default_text" ] || fail "the window shows no QR picture of the text (read: $shown)"
+say "as alice with $runtime: the entry's Exec line opened the window, 生成二维码 showed the picture"
+
+for fd in /proc/"$window_pid"/fd/* /proc/"$first_service"/fd/*; do readlink "$fd" 2>/dev/null; done |
+    sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p' >"$root/tmp/sockets"
+while read -r inode; do
+    awk -v inode="$inode" '$10 == inode { print "TCP socket:", $0 }' /proc/net/tcp /proc/net/tcp6
+done <"$root/tmp/sockets" >"$root/tmp/tcp.txt"
+[ ! -s "$root/tmp/tcp.txt" ] || fail "a TCP socket is open: $(cat "$root/tmp/tcp.txt")"
 say "no TCP socket was opened"
-shown=$(zbarimg --raw -q --nodbus -Sbinary "$root/tmp/screen.xwd")
-[ "$shown" = "文本长度限制600，建议在300以内，这样低配机也能扫描！" ] ||
-    { echo "check_fresh_install: the window shows no QR picture of the text (read: $shown)"; exit 1; }
-say "生成二维码 showed the picture of the text"
+
+# png (单选框2), 选择 (按钮6): the dialog opens in /tmp/pick, Enter takes it;
+# 保存 (按钮7), and Enter closes the completion box.
+click "$window" 100 276
+click "$window" 208 300
+dialog=
+find_dialog() { dialog=$(box_titled "选择文件夹：") && [ -n "$dialog" ]; }
+wait_until 10 find_dialog || fail "the folder dialog did not open"
+as_alice xdotool windowactivate --sync "$dialog" key Return
+wait_until 5 eval '[ -z "$(box_titled "选择文件夹：")" ]' || fail "the folder dialog did not take the folder"
+click "$window" 264 300
+notice=
+find_notice() { notice=$(box_titled 温馨提示) && [ -n "$notice" ]; }
+wait_until 10 find_notice || fail "no completion box after 保存"
+as_alice xdotool windowactivate --sync "$notice" key Return
+saved=$(ls "$root"/tmp/pick/*二维码文件.png) || fail "nothing was saved in /tmp/pick"
+[ "$(zbarimg --raw -q --nodbus -Sbinary "$saved")" = "$default_text" ] || fail "the saved picture does not read back"
+say "a folder pick and a save wrote the picture into the picked folder"
+
+# An administrator reinstalls the package while the window is open.
+in_root apt-get install -y -q --reinstall "$package" >/dev/null
+wait_until 5 no_service || fail "the old service still runs after the reinstall: $(services)"
+old_window=$window
+open_window XDG_RUNTIME_DIR="$runtime"
+new_window=$window
+wait_until 10 one_current_service || fail "no service from the reinstalled file: $(services)"
+[ "$(services | cut -d' ' -f1)" != "$first_service" ] || fail "the old service serves the new window"
+shown=$(generate_and_read "$new_window")
+[ "$shown" = "$default_text" ] || fail "a window opened after the reinstall shows no picture (read: $shown)"
+click "$old_window" 556 180
+error=
+find_error() { error=$(box_titled 错误) && [ -n "$error" ]; }
+wait_until 5 find_error || fail "the window from before the reinstall showed no error"
+as_alice xdotool windowactivate --sync "$error" key Return
+say "the reinstall ended the old service; the new window was served by the new one, the old window said so"
+
+# Both windows die as a crash would end them: the service ends soon after,
+# and the runtime folder is left as the session made it.
+for pid in $(windows); do kill -KILL "$pid"; done
+wait_until 20 no_service || fail "the service still runs 20 s after the last window: $(services)"
+wait_until 2 gone "$runtime/qrgen" || fail "the service left $(ls -A "$root$runtime/qrgen")"
+[ "$(home_files)" = "$before" ] || fail "files changed in the home folder: $(diff <(echo "$before") <(home_files))"
+say "the service ended after the last window and left nothing; nothing was written into the home folder"
+
+# A broken installation: the service program is missing.
+mv "$root$service_program" "$root/tmp/service-program"
+open_window XDG_RUNTIME_DIR="$runtime"
+clicked=$(date +%s%N)
+click "$window" 556 180
+wait_until 5 find_error || fail "a missing service program gave no error"
+waited_ms=$((($(date +%s%N) - clicked) / 1000000))
+[ "$waited_ms" -lt 3000 ] || fail "the missing service program was reported after $waited_ms ms"
+as_alice xdotool windowactivate --sync "$error" key Return
+close_window "$window"
+wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did not close"
+wait_until 2 gone "$runtime/qrgen" || fail "the window left $(ls -A "$root$runtime/qrgen")"
+mv "$root/tmp/service-program" "$root$service_program"
+say "a missing service program was reported after $waited_ms ms, and the closed window left nothing"
+
+# ---- Without a runtime folder, another account first in /tmp -----------------
+taken=/tmp/qrgen-$uid
+as_user mallory sh -c "mkdir $taken && chmod 0777 $taken"
+before=$(home_files)
+open_window
+wait_until 10 one_current_service || fail "no service started without XDG_RUNTIME_DIR: $(services)"
+host=$(hostname)
+[ -S "$root/home/alice/.cache/qrgen-$host/qr-image-service.sock" ] || fail "no socket in alice's cache folder"
+shown=$(generate_and_read "$window")
+[ "$shown" = "$default_text" ] || fail "without XDG_RUNTIME_DIR the window shows no picture (read: $shown)"
+close_window "$window"
+wait_until 20 no_service || fail "the service still runs 20 s after the window closed: $(services)"
+wait_until 2 gone "/home/alice/.cache/qrgen-$host" || fail "the service left its folder in alice's cache folder"
+[ -z "$(ls -A "$root$taken")" ] || fail "something went into $taken"
+[ "$(home_files)" = "$before" ] || fail "files changed in the home folder: $(diff <(echo "$before") <(home_files))"
+say "without XDG_RUNTIME_DIR and with $taken taken by another account: the picture came, nothing was left"

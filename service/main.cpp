@@ -3,11 +3,14 @@
 // leave the machine.
 #include "service/http_daemon.h"
 #include "service/private_socket.h"
+#include "service/program_watch.h"
 #include "service/service_options.h"
+#include "service/window_lock.h"
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -59,10 +62,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qr-image-service: %s\n", error->c_str());
         return 1;
     }
-    const auto& daemon = std::get<std::unique_ptr<HttpDaemon>>(started);
+    auto& daemon = std::get<std::unique_ptr<HttpDaemon>>(started);
     std::fprintf(stderr, "qr-image-service: listening on %s\n", daemon->boundAddress().c_str());
 
-    // The idle time is checked once a second.
+    const ProgramWatch program;
+    std::unique_ptr<WindowLock> windows;
+    if (!options.windowLockPath.empty()) windows = std::make_unique<WindowLock>(options.windowLockPath);
+    const std::chrono::seconds idle(options.idleExitSeconds);
+    auto lastWindowSeen = std::chrono::steady_clock::now();
+
+    // Signals, the program file and the idle time are checked once a second.
     const timespec tick{1, 0};
     while (true) {
         const int received = sigtimedwait(&stopSignals, nullptr, &tick);
@@ -70,13 +79,33 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qr-image-service: stopping on signal %d\n", received);
             break;
         }
-        if (options.idleExitSeconds > 0 && daemon->idleFor(std::chrono::seconds(options.idleExitSeconds))) {
+        if (program.replaced()) {
+            std::fprintf(stderr, "qr-image-service: stopping: the program file was replaced or removed\n");
+            break;
+        }
+        if (options.idleExitSeconds == 0) continue;
+        if (windows) {
+            // Taken, the lock keeps windows from starting until this
+            // service has decided; it is let go again unless it ends now.
+            const auto now = std::chrono::steady_clock::now();
+            if (!windows->takeUnlessWindowOpen()) lastWindowSeen = now;
+            if (now - lastWindowSeen >= idle && daemon->idleFor(idle)) {
+                std::fprintf(stderr, "qr-image-service: stopping %u s after the last window and request\n",
+                             options.idleExitSeconds);
+                break;
+            }
+            windows->release();
+        } else if (daemon->idleFor(idle)) {
             std::fprintf(stderr, "qr-image-service: stopping after %u s without a request\n", options.idleExitSeconds);
             break;
         }
     }
-    // Serving stops before the socket file goes and the lock is released
-    // (declared in that order), so a service started meanwhile waits for
-    // the lock and then replaces the file.
+    // Serving stops before the socket file goes and its lock is released,
+    // so a service started meanwhile waits for the lock and then replaces
+    // the file. The windows' file and the folder go only while no window
+    // holds the file.
+    daemon.reset();
+    privateSocket.reset();
+    if (windows && windows->takeUnlessWindowOpen()) windows->removeWithFolder();
     return 0;
 }

@@ -44,24 +44,37 @@ std::string Failed(const char* what, const std::string& path) {
 
 }  // namespace
 
+bool LockedFileIsAt(int fd, const std::string& path) {
+    struct stat held {
+    }, named{};
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> PrivateSocket::Listen(
     const std::string& path) {
-    const std::string lockPath = path + ".lock";
-    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd < 0) return Failed("open", lockPath);
-
     using Result = std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string>;
-    const auto giveUp = [lockFd](Result result) {
+    const std::string lockPath = path + ".lock";
+    int lockFd = -1;
+    const auto giveUp = [&lockFd](Result result) {
         close(lockFd);
         return result;
     };
 
     // A running service holds the lock for as long as it serves.
     const auto deadline = Clock::now() + kLockWait;
-    while (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    while (true) {
+        lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd < 0) return Failed("open", lockPath);
+        if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+            if (LockedFileIsAt(lockFd, lockPath)) break;
+            close(lockFd);  // the service before removed it at its end: lock the new one
+            continue;
+        }
         if (errno != EWOULDBLOCK) return giveUp(Failed("lock", lockPath));
         if (Answers(path)) return giveUp(AlreadyServed{});
         if (Clock::now() >= deadline) return giveUp("another service holds " + lockPath + " but does not answer");
+        close(lockFd);
         std::this_thread::sleep_for(kLockPoll);
     }
 
@@ -84,6 +97,9 @@ std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> Private
 
 PrivateSocket::~PrivateSocket() {
     unlink(path_.c_str());
+    // Still held: a service starting now waits for the lock, then finds the
+    // file gone and makes a new one.
+    unlink((path_ + ".lock").c_str());
     close(lockFd_);
 }
 

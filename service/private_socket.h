@@ -11,6 +11,11 @@ namespace qrservice {
 // Another service already answers on the socket: this one is not needed.
 struct AlreadyServed {};
 
+// Whether the locked file `fd` is still the one at `path`: a process that
+// ends removes its lock file, and one that opened the file just before then
+// holds a lock nobody else will see.
+bool LockedFileIsAt(int fd, const std::string& path);
+
 class PrivateSocket {
 public:
     // Takes the lock "<path>.lock" (waiting a few seconds for a service that
@@ -19,7 +24,7 @@ public:
     // the lock and answers, an error text when it cannot listen.
     static std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> Listen(const std::string& path);
 
-    // Removes the socket file, then releases the lock.
+    // Removes the socket file and the lock file, then releases the lock.
     ~PrivateSocket();
     PrivateSocket(const PrivateSocket&) = delete;
     PrivateSocket& operator=(const PrivateSocket&) = delete;

@@ -73,9 +73,13 @@ std::string UsageText(std::string_view defaultListen, unsigned defaultThreads) {
            "  --idle-exit SECONDS    end after this long without a request, 1.." +
            number(kMaxIdleExitSeconds) +
            " (default: never)\n"
+           "  --window-lock PATH     with --socket: each open window holds a shared lock on PATH;\n"
+           "                         --idle-exit counts from when the last one let go, and at its\n"
+           "                         end the service removes PATH and the socket's emptied folder\n"
            "  --help                 show this text\n"
            "  --version              show the version\n\n"
-           "Logs one line a request to stderr, without the query; stops on SIGINT or SIGTERM.\n";
+           "Logs one line a request to stderr, without the query. Stops on SIGINT or SIGTERM, and\n"
+           "once the program file it runs is replaced or removed.\n";
 }
 
 std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vector<std::string_view>& args,
@@ -114,7 +118,8 @@ std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vec
         for (const CountOption& option : kCountOptions) {
             if (option.name == name) countOption = &option;
         }
-        if (name != "--listen" && name != "--socket" && !countOption) return BadCommandLine("unknown argument " + name);
+        if (name != "--listen" && name != "--socket" && name != "--window-lock" && !countOption)
+            return BadCommandLine("unknown argument " + name);
         if (i + 1 == args.size()) return BadCommandLine(name + " needs a value");
         const std::string_view value = args[++i];
 
@@ -131,6 +136,9 @@ std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vec
                                       std::to_string(sizeof(sockaddr_un::sun_path)) + " bytes");
             }
             options.socketPath = value;
+        } else if (name == "--window-lock") {
+            if (value.empty() || value.front() != '/') return BadCommandLine("--window-lock wants an absolute path");
+            options.windowLockPath = value;
         } else {
             const std::optional<sockaddr_in> address = ParseListenAddress(value);
             if (!address) return BadCommandLine("--listen wants IPV4ADDRESS:PORT, not " + std::string(value));
@@ -139,6 +147,9 @@ std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vec
         }
     }
     if (listenGiven && !options.socketPath.empty()) return BadCommandLine("--listen and --socket exclude each other");
+    if (!options.windowLockPath.empty() && options.socketPath.empty()) {
+        return BadCommandLine("--window-lock needs --socket");
+    }
     return options;
 }
 

@@ -26,6 +26,7 @@ struct ServiceOptions {
     sockaddr_in listen{};          // IPv4 address and port; port 0 lets the system pick one
     std::string socketPath;        // set: serves this user's Unix socket there instead of listen
     unsigned idleExitSeconds = 0;  // 0: runs until stopped; else ends after this long without a request
+    std::string windowLockPath;    // set (with socketPath): the file every open window holds a shared lock on
     unsigned threads = 1;
     unsigned maxConnections = kDefaultMaxConnections;
     unsigned timeoutSeconds = kDefaultTimeoutSeconds;
@@ -47,7 +48,8 @@ std::string UsageText(std::string_view defaultListen, unsigned defaultThreads);
 // (1..kMaxMaxConnections), --timeout SECONDS (1..kMaxTimeoutSeconds),
 // --head-timeout SECONDS (1..kMaxHeadTimeoutSeconds), --socket PATH
 // (absolute, short enough for a Unix socket address; not with --listen),
-// --idle-exit SECONDS (1..kMaxIdleExitSeconds), --help and --version.
+// --idle-exit SECONDS (1..kMaxIdleExitSeconds), --window-lock PATH (absolute;
+// only with --socket), --help and --version.
 // Omitted options take the defaults. A defaultListen that is not itself a
 // valid ADDR:PORT ends it with status 2 and a message naming it.
 std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vector<std::string_view>& args,

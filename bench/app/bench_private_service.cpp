@@ -3,6 +3,7 @@
 // woken at program start just before it) and later ones (warm). Each cold
 // run has its own runtime folder; every service started is ended.
 #include "app/main_window.h"
+#include "qr/service_folder.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 
@@ -54,8 +55,9 @@ bool run(bool wake, int warmRuns, Timings& timings) {
     for (int i = 0; i < warmRuns; ++i)
         timings.warm.push_back(timedGenerate(window, platform));
 
-    const auto socketPath = qr::PrivateSocketPath(*service.privateService);
-    const bool ended = socketPath && testsupport::KillAndWait(testsupport::ServerPid(*socketPath), SIGTERM);
+    const qr::ServiceFolder folder = qr::MakeServiceFolder(*service.privateService);
+    const bool ended = folder.check == qr::FolderCheck::Private &&
+                       testsupport::KillAndWait(testsupport::ServerPid(qr::SocketPathIn(folder.path)), SIGTERM);
     const auto failed = [](double ms) { return ms < 0; };
     return ended && std::none_of(timings.first.begin(), timings.first.end(), failed) &&
            std::none_of(timings.warm.begin(), timings.warm.end(), failed);

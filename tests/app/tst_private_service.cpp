@@ -1,11 +1,15 @@
 // The window reaching its own private service, with no service running at
 // first: started on demand, shared, restarted, and closed to other accounts.
 // Each test has its own runtime folder and ends every service it caused.
+#include "app/generate_failure.h"
+#include "qr/service_folder.h"
+#include "qr/window_presence.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/qr_decode.h"
 #include "window_driver.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,14 +81,31 @@ private slots:
     void otherAccountCannotConnect();
     void twoServicesStartedAtOnceLeaveOne();
     void idleServiceEnds();
+    void replacedServiceProgramIsNotUsed();
+    void serviceEndsWhenItsProgramGoes_data();
+    void serviceEndsWhenItsProgramGoes();
+    void updatedWindowAsksNoService();
+    void serviceEndsAfterTheLastWindow();
+    void unusableProgramReportedAtOnce_data();
+    void unusableProgramReportedAtOnce();
+    void otherAccountCannotBlockTheFallback();
 
 private:
     QString folder() const { return runtime_->filePath(QStringLiteral("qrgen")); }
     std::string socketPath() const { return (folder() + QStringLiteral("/qr-image-service.sock")).toStdString(); }
     // The service itself, as the program would start it.
     std::unique_ptr<QProcess> startService(const QStringList& extraArgs);
+    // A copy of the service program in a folder of the test's own, which the
+    // test may replace as a package upgrade would.
+    std::string copyServiceProgram(const QString& name);
+    // What a package upgrade does to `path`: a new file renamed over it.
+    bool replaceFile(const std::string& path);
+    // The generate failure message `failure` gives, naming `path`.
+    static std::string failedMessage(qr::FetchFailure failure, const std::string& path = {},
+                                     qr::FolderCheck check = qr::FolderCheck::Private);
 
     std::unique_ptr<QTemporaryDir> runtime_;
+    std::vector<std::string> otherSockets_;  // services elsewhere than socketPath() to end
     qr::ServiceOptions service_;
     FakePlatform platform_;
     std::unique_ptr<MainWindow> window_;
@@ -102,9 +123,30 @@ void TestPrivateService::init() {
 
 void TestPrivateService::cleanup() {
     window_.reset();
-    for (pid_t pid = testsupport::ServerPid(socketPath()); pid > 0; pid = testsupport::ServerPid(socketPath()))
-        QVERIFY(testsupport::KillAndWait(pid, SIGKILL));
+    otherSockets_.push_back(socketPath());
+    for (const std::string& socket : otherSockets_) {
+        for (pid_t pid = testsupport::ServerPid(socket); pid > 0; pid = testsupport::ServerPid(socket))
+            QVERIFY(testsupport::KillAndWait(pid, SIGKILL));
+    }
+    otherSockets_.clear();
     runtime_.reset();
+}
+
+std::string TestPrivateService::copyServiceProgram(const QString& name) {
+    const QString copy = runtime_->filePath(name);
+    if (!QFile::copy(QString::fromStdString(testsupport::ServiceProgramPath()), copy)) return {};
+    return copy.toStdString();
+}
+
+bool TestPrivateService::replaceFile(const std::string& path) {
+    const QString next = QString::fromStdString(path + ".new");
+    return QFile::copy(QString::fromStdString(path), next) &&
+           std::rename(next.toLocal8Bit().constData(), path.c_str()) == 0;
+}
+
+std::string TestPrivateService::failedMessage(qr::FetchFailure failure, const std::string& path,
+                                              qr::FolderCheck check) {
+    return GenerateFailedMessage(qr::FetchResult{{}, failure, path, check});
 }
 
 std::unique_ptr<QProcess> TestPrivateService::startService(const QStringList& extraArgs) {
@@ -179,8 +221,12 @@ void TestPrivateService::unsafeFolderFailsWithoutService() {
         QVERIFY(QFile(folder()).open(QIODevice::WriteOnly));
 
     QCOMPARE(GenerateText(*window_, "secret"), std::nullopt);
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{qr::GenerateFailedMessage(qr::FetchFailure::CannotConnect),
-                                                             msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
+    const qr::FolderCheck check = kind == "link"   ? qr::FolderCheck::Link
+                                  : kind == "open" ? qr::FolderCheck::OpenToOthers
+                                                   : qr::FolderCheck::NotAFolder;
+    const std::string message = failedMessage(qr::FetchFailure::FolderUnusable, folder().toStdString(), check);
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{message, msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     if (kind == "open") QVERIFY(QDir(folder()).isEmpty());
 }
@@ -234,6 +280,151 @@ void TestPrivateService::idleServiceEnds() {
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     QVERIFY(!QFileInfo::exists(QString::fromStdString(socketPath())));
+}
+
+// As after a package upgrade: a window opened after it is never served by
+// the service left running from the old file, and that service ends.
+void TestPrivateService::replacedServiceProgramIsNotUsed() {
+    service_.privateService->program = copyServiceProgram("qr-image-service");
+    QVERIFY(!service_.privateService->program.empty());
+    MainWindow before(platform_, service_);
+    QCOMPARE(GenerateText(before, "old"), std::optional<std::string>("old"));
+    const pid_t old = testsupport::ServerPid(socketPath());
+    QVERIFY(old > 0);
+
+    QVERIFY(replaceFile(service_.privateService->program));
+    MainWindow after(platform_, service_);
+    QCOMPARE(GenerateText(after, "new"), std::optional<std::string>("new"));
+    QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
+    const pid_t current = testsupport::ServerPid(socketPath());
+    QVERIFY(current > 0 && current != old);
+    QCOMPARE(qr::RunningProgramOf(current), qr::IdentityOf(service_.privateService->program));
+    QVERIFY(testsupport::KillAndWait(old, 0));
+}
+
+void TestPrivateService::serviceEndsWhenItsProgramGoes_data() {
+    // clang-format off
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("removed") << true;
+    // clang-format on
+}
+
+// With no window asking, the old service ends by itself and cleans up.
+void TestPrivateService::serviceEndsWhenItsProgramGoes() {
+    QFETCH(bool, removed);
+    service_.privateService->program = copyServiceProgram("qr-image-service");
+    window_ = std::make_unique<MainWindow>(platform_, service_);
+    QCOMPARE(GenerateText(*window_, "old"), std::optional<std::string>("old"));
+    const pid_t old = testsupport::ServerPid(socketPath());
+    QVERIFY(old > 0);
+
+    if (removed)
+        QVERIFY(QFile::remove(QString::fromStdString(service_.privateService->program)));
+    else
+        QVERIFY(replaceFile(service_.privateService->program));
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::ServerPid(socketPath()), pid_t(-1), kWaitLimitMs);
+    QVERIFY(testsupport::KillAndWait(old, 0));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(socketPath())));
+}
+
+// A window whose own program was replaced is of another version than the
+// service it would start: it says so and asks none.
+void TestPrivateService::updatedWindowAsksNoService() {
+    const std::string windowProgram = copyServiceProgram("qrgen");
+    service_.privateService->windowProgram = qr::ProgramAt(windowProgram);
+    window_ = std::make_unique<MainWindow>(platform_, service_);
+    QVERIFY(replaceFile(windowProgram));
+
+    QCOMPARE(GenerateText(*window_, "after the update"), std::nullopt);
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure::ProgramReplaced, windowProgram),
+                                         msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
+    QCOMPARE(testsupport::ServerPid(socketPath()), -1);
+}
+
+// The service stays while a window is open, however long it is idle, and
+// ends soon after the last one closes, leaving nothing in the runtime folder.
+void TestPrivateService::serviceEndsAfterTheLastWindow() {
+    service_.privateService->idleExitSeconds = 1;
+    auto presence = std::make_unique<qr::WindowPresence>(service_);
+    QVERIFY(presence->held());
+    window_ = std::make_unique<MainWindow>(platform_, service_);
+    QCOMPARE(GenerateText(*window_, "kept"), std::optional<std::string>("kept"));
+    const pid_t pid = testsupport::ServerPid(socketPath());
+    QVERIFY(pid > 0);
+    QTest::qWait(3000);
+    QCOMPARE(testsupport::ServerPid(socketPath()), pid);
+
+    presence.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::ServerPid(socketPath()), pid_t(-1), kWaitLimitMs);
+    QVERIFY(testsupport::KillAndWait(pid, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder()), kWaitLimitMs);
+    QCOMPARE(QDir(runtime_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestPrivateService::unusableProgramReportedAtOnce_data() {
+    // clang-format off
+    QTest::addColumn<QString>("program");  // "": missing
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("missing") << "" << 0 << int(qr::FetchFailure::ProgramMissing);
+    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(qr::FetchFailure::ProgramUnrunnable);
+    QTest::newRow("not a program") << "just text\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable);
+    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable);
+    // clang-format on
+}
+
+// A broken installation is named as such without the wait for a service
+// that never comes.
+void TestPrivateService::unusableProgramReportedAtOnce() {
+    QFETCH(QString, program);
+    QFETCH(int, mode);
+    QFETCH(int, failure);
+    const QString path = runtime_->filePath("libexec/qr-image-service");
+    QVERIFY(QDir().mkdir(runtime_->filePath("libexec")));
+    if (!program.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(program.toUtf8()) == program.toUtf8().size());
+        file.close();
+        QCOMPARE(chmod(path.toLocal8Bit().constData(), mode_t(mode)), 0);
+    }
+    service_.privateService->program = path.toStdString();
+    window_ = std::make_unique<MainWindow>(platform_, service_);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(GenerateText(*window_, "secret"), std::nullopt);
+    // The wait for a service that starts is 5 s; this is well below it.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure(failure), path.toStdString()),
+                                         msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
+}
+
+// Without a runtime folder, a folder another account made first where the
+// service used to go (/tmp/qrgen-<uid>, mode 0777) neither blocks nor sees
+// anything: the service goes to the user's own cache folder.
+void TestPrivateService::otherAccountCannotBlockTheFallback() {
+    if (geteuid() != 0) QSKIP("making a folder of another account needs root");
+    const QString fallbackRoot = runtime_->filePath("tmp");
+    const QString taken = fallbackRoot + "/qrgen-" + QString::number(geteuid());
+    QVERIFY(QDir().mkpath(taken));
+    QCOMPARE(chown(taken.toLocal8Bit().constData(), kNobody, kNobody), 0);
+    QCOMPARE(chmod(taken.toLocal8Bit().constData(), 0777), 0);
+    service_.privateService = qr::PrivateService{.cacheDir = runtime_->filePath("home/.cache").toStdString(),
+                                                 .fallbackRoot = fallbackRoot.toStdString(),
+                                                 .program = testsupport::ServiceProgramPath()};
+    QVERIFY(QDir().mkpath(runtime_->filePath("home")));
+    const qr::ServiceFolder folder = qr::MakeServiceFolder(*service_.privateService);
+    QCOMPARE(int(folder.check), int(qr::FolderCheck::Private));
+    otherSockets_.push_back(qr::SocketPathIn(folder.path));
+    window_ = std::make_unique<MainWindow>(platform_, service_);
+
+    QCOMPARE(GenerateText(*window_, "not blocked"), std::optional<std::string>("not blocked"));
+    QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
+    QVERIFY(testsupport::ServerPid(qr::SocketPathIn(folder.path)) > 0);
+    QVERIFY(QDir(taken).isEmpty());
 }
 
 QTEST_MAIN(TestPrivateService)

@@ -18,11 +18,9 @@ QByteArray ToBytes(const qr::Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// Small enough to overrun; the stall limit and the deadline as the row gives them.
-qr::FetchLimits TestLimits(long stallTimeoutMs = qr::FetchLimits{}.stallTimeoutMs,
-                           long totalTimeoutMs = qr::FetchLimits{}.totalTimeoutMs) {
+// Small enough to overrun; the deadline as the row gives it.
+qr::FetchLimits TestLimits(long totalTimeoutMs = qr::FetchLimits{}.totalTimeoutMs) {
     qr::FetchLimits limits;
-    limits.stallTimeoutMs = stallTimeoutMs;
     limits.totalTimeoutMs = totalTimeoutMs;
     limits.maxBodyBytes = 64 * 1024;
     return limits;
@@ -44,8 +42,6 @@ private slots:
     void otherSchemesMakeNoTraffic();
     void loopbackHostsBypassTheProxy_data();
     void loopbackHostsBypassTheProxy();
-    void generateFailedMessage_data();
-    void generateFailedMessage();
 };
 
 // A dead proxy in the environment: every fetch below reaching the server
@@ -74,14 +70,11 @@ void TestFetch::resultFollowsTheAnswer_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<qr::FetchFailure>("failure");
-    // Only the stall and deadline rows wait for their limit; the others keep
-    // the defaults, so a slow start on a loaded machine cannot end them early.
-    QTest::addColumn<long>("stallTimeoutMs");
+    // Only the stalling rows wait for their deadline; the others keep the
+    // default, so a slow start on a loaded machine cannot end them early.
     QTest::addColumn<long>("totalTimeoutMs");
     using Failure = qr::FetchFailure;
     const qr::FetchLimits limits = TestLimits();
-    const long normal = limits.stallTimeoutMs;
-    const long shortStall = 300;
     const long deadline = limits.totalTimeoutMs;
     const long shortDeadline = 1000;
     const std::string html = "<html><body>Not Found</body></html>";
@@ -92,51 +85,50 @@ void TestFetch::resultFollowsTheAnswer_data() {
     const std::string redirect = "HTTP/1.0 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved";
 
     QTest::newRow("404 with HTML gives the HTML")
-        << HttpAnswer(404, html, "text/html") << QByteArray::fromStdString(html) << Failure::None << normal << deadline;
-    QTest::newRow("200 empty gives no bytes")
-        << HttpAnswer(200, "") << QByteArray() << Failure::None << normal << deadline;
+        << HttpAnswer(404, html, "text/html") << QByteArray::fromStdString(html) << Failure::None << deadline;
+    QTest::newRow("200 empty gives no bytes") << HttpAnswer(200, "") << QByteArray() << Failure::None << deadline;
     QTest::newRow("no Content-Length read to the end")
-        << HttpAnswer(200, body, "image/png", false) << QByteArray::fromStdString(body) << Failure::None << normal
-        << deadline;
-    QTest::newRow("redirect not followed")
-        << Answer{redirect} << QByteArray("moved") << Failure::None << normal << deadline;
+        << HttpAnswer(200, body, "image/png", false) << QByteArray::fromStdString(body) << Failure::None << deadline;
+    QTest::newRow("redirect not followed") << Answer{redirect} << QByteArray("moved") << Failure::None << deadline;
     QTest::newRow("reset mid-body keeps the bytes before")
         << Answer{HttpHead(200, "image/png", 1000) + partial, Answer::Ending::Reset}
-        << QByteArray::fromStdString(partial) << Failure::Interrupted << normal << deadline;
+        << QByteArray::fromStdString(partial) << Failure::Interrupted << deadline;
     QTest::newRow("close before Content-Length keeps the bytes")
         << Answer{HttpHead(200, "image/png", 1000) + partial} << QByteArray::fromStdString(partial)
-        << Failure::Interrupted << normal << deadline;
+        << Failure::Interrupted << deadline;
+    // No limit of its own on the time between bytes: a pause is waited out.
+    QTest::newRow("a pause mid-body is waited out")
+        << Answer{HttpHead(200, "image/png") + partial, Answer::Ending::Pause, body}
+        << QByteArray::fromStdString(partial + body) << Failure::None << deadline;
     QTest::newRow("stall mid-body keeps the bytes before")
         << Answer{HttpHead(200, "image/png") + partial, Answer::Ending::Stall} << QByteArray::fromStdString(partial)
-        << Failure::TimedOut << shortStall << deadline;
+        << Failure::TimedOut << shortDeadline;
     QTest::newRow("stall before any answer gives no bytes")
-        << Answer{"", Answer::Ending::Stall} << QByteArray() << Failure::TimedOut << shortStall << deadline;
-    // A byte every 100 ms never trips the stall limit; the deadline ends it.
+        << Answer{"", Answer::Ending::Stall} << QByteArray() << Failure::TimedOut << shortDeadline;
     QTest::newRow("trickling head ends at the deadline")
-        << Answer{"HTTP/1.0 200 OK\r\nX-Slow: ", Answer::Ending::Trickle} << QByteArray() << Failure::TimedOut << normal
+        << Answer{"HTTP/1.0 200 OK\r\nX-Slow: ", Answer::Ending::Trickle} << QByteArray() << Failure::TimedOut
         << shortDeadline;
     QTest::newRow("not HTTP gives no bytes")
-        << Answer{"SSH-2.0-OpenSSH_9.2\r\n"} << QByteArray() << Failure::Unusable << normal << deadline;
+        << Answer{"SSH-2.0-OpenSSH_9.2\r\n"} << QByteArray() << Failure::Unusable << deadline;
     QTest::newRow("body at the cap") << HttpAnswer(200, atCap) << QByteArray::fromStdString(atCap) << Failure::None
-                                     << normal << deadline;
+                                     << deadline;
     QTest::newRow("body over the cap gives no bytes")
-        << HttpAnswer(200, overCap) << QByteArray() << Failure::Unusable << normal << deadline;
+        << HttpAnswer(200, overCap) << QByteArray() << Failure::Unusable << deadline;
     QTest::newRow("over the cap without Content-Length gives no bytes")
-        << HttpAnswer(200, overCap, "image/png", false) << QByteArray() << Failure::Unusable << normal << deadline;
-    QTest::newRow("endless stream gives no bytes") << Answer{HttpHead(200, "image/png"), Answer::Ending::Stream}
-                                                   << QByteArray() << Failure::Unusable << normal << deadline;
+        << HttpAnswer(200, overCap, "image/png", false) << QByteArray() << Failure::Unusable << deadline;
+    QTest::newRow("endless stream gives no bytes")
+        << Answer{HttpHead(200, "image/png"), Answer::Ending::Stream} << QByteArray() << Failure::Unusable << deadline;
 }
 
 void TestFetch::resultFollowsTheAnswer() {
     QFETCH(Answer, answer);
     QFETCH(QByteArray, result);
     QFETCH(qr::FetchFailure, failure);
-    QFETCH(long, stallTimeoutMs);
     QFETCH(long, totalTimeoutMs);
     FixtureServer server;
     server.enqueue(answer);
     const qr::FetchResult fetched =
-        qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(stallTimeoutMs, totalTimeoutMs));
+        qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(totalTimeoutMs));
     QCOMPARE(ToBytes(fetched.body), result);
     QCOMPARE(fetched.failure, failure);
     QCOMPARE(server.connectionCount(), 1);
@@ -193,27 +185,6 @@ void TestFetch::loopbackHostsBypassTheProxy() {
     FixtureServer server;
     const std::string url = "http://" + host.toStdString() + ":" + std::to_string(server.port()) + "/";
     QCOMPARE(ToBytes(qr::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
-}
-
-// The first line stays as it is; a second one names the service when it is
-// to blame, never when the text was too long to send.
-void TestFetch::generateFailedMessage_data() {
-    QTest::addColumn<qr::FetchFailure>("failure");
-    QTest::addColumn<QString>("message");
-    using Failure = qr::FetchFailure;
-    const QString first = "生成二维码失败！建议减少字数试试！";
-    QTest::newRow("not sent") << Failure::NotSent << first;
-    QTest::newRow("answer is no picture") << Failure::None << first + "\n二维码图片服务返回的不是图片。";
-    QTest::newRow("unusable answer") << Failure::Unusable << first + "\n二维码图片服务返回的不是图片。";
-    QTest::newRow("cannot connect") << Failure::CannotConnect << first + "\n无法连接二维码图片服务，请稍后再试。";
-    QTest::newRow("timed out") << Failure::TimedOut << first + "\n二维码图片服务没有响应，请稍后再试。";
-    QTest::newRow("interrupted") << Failure::Interrupted << first + "\n与二维码图片服务的连接中断了，请稍后再试。";
-}
-
-void TestFetch::generateFailedMessage() {
-    QFETCH(qr::FetchFailure, failure);
-    QFETCH(QString, message);
-    QCOMPARE(QString::fromStdString(qr::GenerateFailedMessage(failure)), message);
 }
 
 QTEST_APPLESS_MAIN(TestFetch)

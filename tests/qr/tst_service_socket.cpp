@@ -1,6 +1,7 @@
 // Where the private service's socket lives, the checks that keep its folder
 // the user's own, and the request that goes over it.
 #include "qr/qr.h"
+#include "qr/service_folder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,12 +22,17 @@ private slots:
     void sendsTheSameRequestOverTheSocket();
     void folderCheck_data();
     void folderCheck();
-    void socketPath_data();
-    void socketPath();
+    void serviceFolder_data();
+    void serviceFolder();
     void programCandidates();
 };
 
 namespace {
+
+mode_t ModeOf(const QString& path) {
+    struct stat status {};
+    return lstat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
 
 bool MakeFolder(const QString& path, mode_t mode) {
     const QByteArray name = path.toLocal8Bit();
@@ -115,31 +121,44 @@ void TestServiceSocket::folderCheck() {
     QTEST(int(qr::CheckPrivateFolder(path.toStdString(), geteuid() + uid_t(ownerOffset))), "check");
 }
 
-void TestServiceSocket::socketPath_data() {
+void TestServiceSocket::serviceFolder_data() {
     // clang-format off
     QTest::addColumn<QString>("runtimeDir");  // "" unset; relative to the test's folder
-    QTest::addColumn<QString>("prepare");     // what is found in the runtime dir's place
-    QTest::addColumn<QString>("expected");    // relative to the test's folder; "" none
+    QTest::addColumn<QString>("cacheDir");    // "" unset; relative to the test's folder
+    QTest::addColumn<QString>("prepare");     // what is found in the runtime dir's or fallback's place
+    QTest::addColumn<QString>("expected");    // the folder, relative to the test's folder
+    QTest::addColumn<int>("check");
 
     const QString uid = QString::number(geteuid());
-    const QString fallback = "fallback/qrgen-" + uid + "/qr-image-service.sock";
-    QTest::newRow("runtime dir") << "run" << "0700" << "run/qrgen/qr-image-service.sock";
-    QTest::newRow("runtime dir unset") << "" << "" << fallback;
-    QTest::newRow("runtime dir missing") << "run" << "" << fallback;
-    QTest::newRow("runtime dir open to others") << "run" << "0755" << fallback;
-    QTest::newRow("qrgen a link") << "run" << "link" << "";
-    QTest::newRow("qrgen open to others") << "run" << "open" << "";
-    QTest::newRow("fallback taken by a file") << "" << "fallback file" << "";
+    const QString fallback = "fallback/qrgen-" + uid;
+    const QString cached = "cache/qrgen-" + QSysInfo::machineHostName();
+    const QString longCache = QString(100, 'c');
+    const int usable = int(qr::FolderCheck::Private);
+    QTest::newRow("runtime dir") << "run" << "cache" << "0700" << "run/qrgen" << usable;
+    QTest::newRow("runtime dir unset") << "" << "cache" << "" << cached << usable;
+    QTest::newRow("runtime dir missing") << "run" << "cache" << "" << cached << usable;
+    QTest::newRow("runtime dir open to others") << "run" << "cache" << "0755" << cached << usable;
+    QTest::newRow("cache folder made") << "" << "new/cache" << "" << "new/" + cached << usable;
+    QTest::newRow("cache path too long") << "" << longCache << "" << fallback << usable;
+    QTest::newRow("no home for the cache folder") << "" << "missing/cache" << "" << fallback << usable;
+    QTest::newRow("no cache folder known") << "" << "" << "" << fallback << usable;
+    QTest::newRow("qrgen a link") << "run" << "cache" << "link" << "run/qrgen" << int(qr::FolderCheck::Link);
+    QTest::newRow("qrgen open to others") << "run" << "cache" << "open" << "run/qrgen"
+                                          << int(qr::FolderCheck::OpenToOthers);
+    QTest::newRow("fallback taken by a file") << "" << "" << "fallback file" << fallback
+                                              << int(qr::FolderCheck::NotAFolder);
     // clang-format on
 }
 
-void TestServiceSocket::socketPath() {
+void TestServiceSocket::serviceFolder() {
     QFETCH(QString, runtimeDir);
+    QFETCH(QString, cacheDir);
     QFETCH(QString, prepare);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString run = dir.filePath("run");
     QVERIFY(QDir().mkdir(dir.filePath("fallback")));
+    QVERIFY(QDir().mkdir(dir.filePath("new")));
     if (prepare == "0700" || prepare == "0755") QVERIFY(MakeFolder(run, mode_t(prepare.toUInt(nullptr, 8))));
     if (prepare == "link" || prepare == "open") QVERIFY(MakeFolder(run, 0700));
     if (prepare == "link") QVERIFY(QFile::link(dir.path(), run + "/qrgen"));
@@ -147,23 +166,25 @@ void TestServiceSocket::socketPath() {
     if (prepare == "fallback file")
         QVERIFY(QFile(dir.filePath("fallback/qrgen-" + QString::number(geteuid()))).open(QIODevice::WriteOnly));
 
-    const auto path = qr::PrivateSocketPath({
-        .runtimeDir = runtimeDir.isEmpty() ? "" : dir.filePath(runtimeDir).toStdString(),
+    const auto inTest = [&dir](const QString& path) { return path.isEmpty() ? "" : dir.filePath(path).toStdString(); };
+    const qr::ServiceFolder folder = qr::MakeServiceFolder({
+        .runtimeDir = inTest(runtimeDir),
+        .cacheDir = inTest(cacheDir),
         .fallbackRoot = dir.filePath("fallback").toStdString(),
     });
-    if (expected.isEmpty()) {
-        QCOMPARE(path, std::nullopt);
-        return;
+    QCOMPARE(QString::fromStdString(folder.path), dir.filePath(expected));
+    QTEST(int(folder.check), "check");
+    if (folder.check == qr::FolderCheck::Private) {
+        QCOMPARE(int(qr::CheckPrivateFolder(folder.path, geteuid())), int(qr::FolderCheck::Private));
+        QVERIFY(qr::SocketPathIn(folder.path).size() < sizeof(sockaddr_un::sun_path));
     }
-    QCOMPARE(path, std::optional<std::string>(dir.filePath(expected).toStdString()));
-    const QString folder = QFileInfo(QString::fromStdString(*path)).path();
-    QCOMPARE(int(qr::CheckPrivateFolder(folder.toStdString(), geteuid())), int(qr::FolderCheck::Private));
+    if (cacheDir.startsWith("new/")) QCOMPARE(int(ModeOf(dir.filePath(cacheDir))), 0700);
 }
 
 void TestServiceSocket::programCandidates() {
-    QCOMPARE(qr::ServiceProgramCandidates("/opt/qrgen/bin/qrgen"),
-             (std::vector<std::string>{"/opt/qrgen/bin/../libexec/qrgen/qr-image-service",
-                                       "/opt/qrgen/bin/../service/qr-image-service"}));
+    QCOMPARE(
+        qr::ServiceProgramCandidates("/opt/qrgen/bin/qrgen"),
+        (std::vector<std::string>{"/opt/qrgen/libexec/qrgen/qr-image-service", "/opt/qrgen/service/qr-image-service"}));
 }
 
 QTEST_GUILESS_MAIN(TestServiceSocket)

@@ -370,6 +370,8 @@ private slots:
         QTest::newRow("a file") << "file" << QString::fromUtf8(save::kNotAFolderText);
         QTest::newRow("mode 0555") << "read-only" << QString::fromUtf8(save::kFolderNotWritableText);
         QTest::newRow("/sys, read-only even for root") << "/sys" << QString::fromUtf8(save::kFolderNotWritableText);
+        // There, but it says "no such file" to a new one.
+        QTest::newRow("/proc") << "/proc" << QString::fromUtf8(save::kFolderNotWritableText);
         // clang-format on
     }
     void unusableFolder() {
@@ -382,8 +384,8 @@ private slots:
             if (geteuid() == 0) QSKIP("root ignores mode bits; the /sys row covers a folder root cannot write");
             QVERIFY(QDir().mkdir(folder));
             QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
-        } else if (kind == "/sys") {
-            if (!QFileInfo(folder).isDir()) QSKIP("no /sys on this system");
+        } else if (kind.startsWith('/')) {
+            if (!QFileInfo(folder).isDir()) QSKIP(qPrintable("no " + kind + " on this system"));
         }
         const QStringList before = Entries(folder_->path());
         const QStringList beforeInFolder = Entries(folder);

@@ -376,19 +376,25 @@ void TstQrServiceCore::privateSocketCommandLine_data() {
     QTest::addColumn<int>("exitStatus");  // -1: the service runs
     QTest::addColumn<QString>("output");  // the socket path, or the message for an exit status 0
     QTest::addColumn<unsigned>("idleExit");
+    QTest::addColumn<QString>("windowLock");
 
     const QString socket = "/run/user/1000/qrgen/qr-image-service.sock";
+    const QString windowLock = "/run/user/1000/qrgen/window.lock";
     QTest::newRow("socket and idle exit") << QStringList{"--socket", socket, "--idle-exit", "300"} << -1 << socket
-                                          << 300u;
-    QTest::newRow("no idle exit") << QStringList{"--socket", socket} << -1 << socket << 0u;
+                                          << 300u << "";
+    QTest::newRow("no idle exit") << QStringList{"--socket", socket} << -1 << socket << 0u << "";
+    QTest::newRow("window lock") << QStringList{"--window-lock", windowLock, "--socket", socket, "--idle-exit", "10"}
+                                 << -1 << socket << 10u << windowLock;
     QTest::newRow("version") << QStringList{"--version", "--bogus"} << 0 << "qr-image-service " QRGEN_VERSION "\n"
-                             << 0u;
-    const auto bad = [](const char* name, QStringList args) { QTest::newRow(name) << args << 2 << "" << 0u; };
+                             << 0u << "";
+    const auto bad = [](const char* name, QStringList args) { QTest::newRow(name) << args << 2 << "" << 0u << ""; };
     bad("relative socket", {"--socket", "qr.sock"});
     bad("socket path too long", {"--socket", "/" + QString(107, 'a')});
     bad("socket and listen", {"--listen", "127.0.0.1:0", "--socket", socket});
     bad("idle exit 0", {"--idle-exit", "0"});
     bad("idle exit over a day", {"--idle-exit", "86401"});
+    bad("window lock without a socket", {"--window-lock", windowLock});
+    bad("relative window lock", {"--socket", socket, "--window-lock", "window.lock"});
     // clang-format on
 }
 
@@ -407,6 +413,7 @@ void TstQrServiceCore::privateSocketCommandLine() {
     QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
     QTEST(QString::fromStdString(std::get<ServiceOptions>(parsed).socketPath), "output");
     QTEST(std::get<ServiceOptions>(parsed).idleExitSeconds, "idleExit");
+    QTEST(QString::fromStdString(std::get<ServiceOptions>(parsed).windowLockPath), "windowLock");
 }
 
 void TstQrServiceCore::headTimeout_data() {

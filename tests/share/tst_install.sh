@@ -22,8 +22,13 @@ entry=$usr/share/applications/$id.desktop
 silent desktop-file-validate "$entry"
 grep -qx "Exec=qrgen" "$entry" || fail "the entry does not start bin/qrgen"
 grep -qx "Icon=$id" "$entry" || fail "the entry's icon is not $id"
-appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
-    fail "$(appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml")"
+metainfo=$usr/share/metainfo/$id.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" >/dev/null ||
+    fail "$(appstreamcli validate --pedantic --no-net "$metainfo")"
+# AppStream matches translations by the locale's own form, zh_CN as in the
+# desktop entry; a BCP 47 tag such as zh-CN never shows.
+grep -q 'xml:lang="zh_CN"' "$metainfo" || fail "the metainfo has no zh_CN texts"
+! grep -n 'xml:lang="[a-z]*-' "$metainfo" || fail "the metainfo tags a language as xx-YY, not xx_YY"
 
 icons=$usr/share/icons/hicolor
 for size in 16 24 32 48 64 128 256; do

@@ -284,6 +284,10 @@ void FixtureServer::serve(int connection, std::optional<Answer> queued,
             }
             case Answer::Ending::Stream: stream(connection); break;
             case Answer::Ending::Trickle: trickle(connection); break;
+            case Answer::Ending::Pause:
+                if (restUnlessStopping(Answer::kPauseMs) && sendAll(connection, answer.rest))
+                    ::shutdown(connection, SHUT_WR);
+                break;
             }
         }
     }

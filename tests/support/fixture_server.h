@@ -27,10 +27,13 @@ struct Answer {
         Stream,   // write `bytes`, then filler bytes without end until the client leaves
         Trickle,  // write `bytes`, then one filler byte every kTrickleIntervalMs, never
                   // stalling for long, until the client leaves; closes after 10 s
+        Pause,    // write `bytes`, send nothing for kPauseMs, then write `rest` and close
     };
     static constexpr int kTrickleIntervalMs = 100;
+    static constexpr int kPauseMs = 1500;
     std::string bytes;
     Ending ending = Ending::Close;
+    std::string rest;  // for Pause
 };
 
 // "HTTP/1.0 <status> <reason>", Content-Type, Content-Length when given, and

@@ -1,0 +1,37 @@
+#include "qr/program_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace qr {
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::optional<FileIdentity> RunningProgramOf(pid_t pid) {
+    // The link's own status is the file the process runs, even once that
+    // file has left its folder.
+    return IdentityOf("/proc/" + std::to_string(pid) + "/exe");
+}
+
+ProgramFile ThisProgram() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    return {std::string(path, std::size_t(length)), RunningProgramOf(getpid())};
+}
+
+ProgramFile ProgramAt(const std::string& path) {
+    return {path, IdentityOf(path)};
+}
+
+bool Replaced(const ProgramFile& program) {
+    return !program.path.empty() && IdentityOf(program.path) != program.startedFrom;
+}
+
+}  // namespace qr

@@ -1,0 +1,45 @@
+// Program files as the processes started from them know them. A package
+// upgrade renames a new file over the old one and a removal unlinks it; a
+// process keeps running the file it was started from, which is then no
+// longer at its path.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace qr {
+
+// A file by its device and inode, which stay its own while anything holds it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file `path` names now, links followed; nothing when it names none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The program file the process `pid` runs, even when its path names another
+// file by now; nothing when that cannot be known (no such process, another
+// account's).
+std::optional<FileIdentity> RunningProgramOf(pid_t pid);
+
+// A program as it was started: its path and the file that path named then.
+struct ProgramFile {
+    std::string path;
+    std::optional<FileIdentity> startedFrom;
+};
+
+// This process's own program: the path it runs from and the file it runs.
+ProgramFile ThisProgram();
+
+// The file `path` names now, as a program started from it would record it.
+ProgramFile ProgramAt(const std::string& path);
+
+// Whether `program`'s path no longer names the file it was started from
+// (replaced or removed). False for an empty path: nothing to check.
+bool Replaced(const ProgramFile& program);
+
+}  // namespace qr

@@ -1,0 +1,103 @@
+// The message of a generate that shows no picture: its first line is fixed,
+// and its second names the cause, one row a cause.
+#include "app/generate_failure.h"
+#include "save/fixtures.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(qr::FetchFailure)
+Q_DECLARE_METATYPE(qr::FolderCheck)
+
+namespace {
+
+QByteArray ToBytes(const save::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// A 1-bit grey PNG of width x height, all black: a few hundred bytes.
+save::Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
+    const std::size_t rowBytes = (width + 7) / 8;
+    return fixtures::PngFile({fixtures::Ihdr(width, height, 1, 0),
+                              fixtures::Idat(save::Bytes(rowBytes * height, 0), rowBytes), fixtures::Iend()});
+}
+
+}  // namespace
+
+class TestGenerateFailure : public QObject {
+    Q_OBJECT
+
+private slots:
+    void causeLines_data();
+    void causeLines();
+};
+
+void TestGenerateFailure::causeLines_data() {
+    QTest::addColumn<qr::FetchFailure>("failure");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qr::FolderCheck>("check");
+    QTest::addColumn<QString>("message");
+    using Failure = qr::FetchFailure;
+    using Check = qr::FolderCheck;
+    const QString first = "生成二维码失败！建议减少字数试试！";
+    const QByteArray none;
+    const QString html = "<html><body>404</body></html>";
+    const save::Bytes sample = BlackPng(21, 21);
+    const save::Bytes twoColours = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3),
+                                                      {"PLTE", {0, 0, 0, 255, 255, 255}},
+                                                      fixtures::Idat({0, 1, 2}, 3),
+                                                      fixtures::Iend()});
+    const QString folder = "/run/user/1000/qrgen";
+    const QString program = "/usr/libexec/qrgen/qr-image-service";
+    const auto row = [&](const char* name, Failure failure, const QByteArray& body, const QString& second,
+                         const QString& path = {}, Check check = Check::Private) {
+        QTest::newRow(name) << failure << body << path << check << (second.isEmpty() ? first : first + "\n" + second);
+    };
+
+    // clang-format off
+    row("text too long to send", Failure::NotSent, none, "");
+    row("answer is no picture", Failure::None, html.toUtf8(), "二维码图片服务返回的不是图片。");
+    row("answer is no HTTP", Failure::Unusable, none, "二维码图片服务返回的不是图片。");
+    row("empty answer", Failure::None, none, "二维码图片服务返回的内容是空的。");
+    row("picture over 1024 x 1024 pixels", Failure::None, ToBytes(BlackPng(1025, 1024)),
+        "二维码图片服务返回的图片太大，无法显示。");
+    row("picture truncated", Failure::None, ToBytes(save::Bytes(sample.begin(), sample.end() - 20)),
+        "二维码图片服务返回的图片已损坏，无法显示。");
+    row("palette index beyond the palette", Failure::None, ToBytes(twoColours),
+        "二维码图片服务返回的图片已损坏，无法显示。");
+    row("cannot connect", Failure::CannotConnect, none, "无法连接二维码图片服务，请稍后再试。");
+    row("timed out", Failure::TimedOut, none, "二维码图片服务没有响应，请稍后再试。");
+    row("timed out mid-picture", Failure::TimedOut, ToBytes(save::Bytes(sample.begin(), sample.end() - 20)),
+        "二维码图片服务没有响应，请稍后再试。");
+    row("interrupted", Failure::Interrupted, none, "与二维码图片服务的连接中断了，请稍后再试。");
+    row("folder cannot be made", Failure::FolderUnusable, none,
+        "二维码图片服务的私有文件夹不能使用：" + folder + "（无法创建）。", folder, Check::Missing);
+    row("folder is a file", Failure::FolderUnusable, none,
+        "二维码图片服务的私有文件夹不能使用：" + folder + "（不是文件夹）。", folder, Check::NotAFolder);
+    row("folder is a link", Failure::FolderUnusable, none,
+        "二维码图片服务的私有文件夹不能使用：" + folder + "（是一个链接）。", folder, Check::Link);
+    row("folder of another account", Failure::FolderUnusable, none,
+        "二维码图片服务的私有文件夹不能使用：" + folder + "（属于另一个账户）。", folder, Check::NotOwned);
+    row("folder open to others", Failure::FolderUnusable, none,
+        "二维码图片服务的私有文件夹不能使用：" + folder + "（其他账户也可以访问）。", folder, Check::OpenToOthers);
+    row("service program missing", Failure::ProgramMissing, none,
+        "二维码生成器安装不完整：找不到二维码图片服务程序 " + program + "，请重新安装。", program);
+    row("service program cannot run", Failure::ProgramUnrunnable, none,
+        "二维码生成器安装不完整：二维码图片服务程序 " + program + " 无法运行，请重新安装。", program);
+    row("program updated since the window opened", Failure::ProgramReplaced, none,
+        "二维码生成器已经更新或卸载，请关闭窗口后重新打开。", "/usr/bin/qrgen");
+    // clang-format on
+}
+
+void TestGenerateFailure::causeLines() {
+    QFETCH(qr::FetchFailure, failure);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, path);
+    QFETCH(qr::FolderCheck, check);
+    QFETCH(QString, message);
+    const qr::FetchResult fetched{qr::Bytes(body.begin(), body.end()), failure, path.toStdString(), check};
+    QCOMPARE(QString::fromStdString(GenerateFailedMessage(fetched)), message);
+}
+
+QTEST_APPLESS_MAIN(TestGenerateFailure)
+#include "tst_generate_failure.moc"
