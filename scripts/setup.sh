@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libmicrohttpd-dev libqrencode-dev
   libzxing-dev  # the window reads each shown picture back
-  zbar-tools libzbar-dev  # bench_scan measures zbar beside zxing-cpp
+  zbar-tools libzbar-dev  # the picture reader reads with zbar beside zxing-cpp; tests read pictures with zbarimg
   fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
   xvfb xauth openbox xfwm4 icewm fluxbox dbus-daemon x11-utils wmctrl  # window tests that need a real X server and window managers
   weston qt6-wayland  # the window under a Wayland compositor
