@@ -1,6 +1,6 @@
 #include "app/controls.h"
 
-#include "save/save.h"
+#include "save/image.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

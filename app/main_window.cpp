@@ -9,7 +9,8 @@
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
-#include "save/save.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 
 #include <QAccessibleWidget>
 #include <QAction>

@@ -3,6 +3,9 @@
 #include "app/controls.h"
 #include "app/drag_folder.h"
 #include "app/platform.h"
+#include "save/atomic_write.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,6 +9,7 @@
 #include "app/quit_signals.h"
 #include "qr/qr.h"
 #include "qr/window_presence.h"
+#include "save/atomic_write.h"
 
 #include <QApplication>
 #include <QBasicTimer>
@@ -19,7 +20,6 @@
 #include <QTranslator>
 #include <QWindow>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -78,10 +78,6 @@ void CentreOnceFramed(QWidget& window) {
     new CentreWhenFramed(window);
 }
 
-void IgnoreFileSizeLimitSignal() {
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 int RunQrGenerator(int& argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (const auto information = InformationRequested(args)) {
@@ -93,7 +89,7 @@ int RunQrGenerator(int& argc, char** argv) {
         std::fputs(noDisplay->c_str(), stderr);
         return 1;
     }
-    IgnoreFileSizeLimitSignal();
+    save::IgnoreFileSizeLimitSignal();
     // Qt's own Wayland title bar offers maximize, and the compositor's
     // maximized state then ends a fixed-size window with a protocol error
     // (Qt 6.4). Through XWayland the window manager keeps the size fixed.

@@ -16,9 +16,5 @@ void CentreOnPrimaryScreen(QWidget& window);
 // first becomes known, so the frame, not the client area, ends up centred.
 void CentreOnceFramed(QWidget& window);
 
-// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which
-// the save reports, instead of SIGXFSZ killing the program mid-save.
-void IgnoreFileSizeLimitSignal();
-
 // The program: builds the window, shows it, runs until it is closed.
 int RunQrGenerator(int& argc, char** argv);

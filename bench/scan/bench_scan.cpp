@@ -21,8 +21,10 @@
 #include "qr/qr.h"
 #include "qr/symbol_grid.h"
 #include "qr/zbar_scan.h"
+#include "save/image.h"
 #include "save/module_scale.h"
-#include "save/save.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
 
 #include <QBuffer>

@@ -1,7 +1,8 @@
 // The whole product: the window generating through the bundled QR image
 // service on loopback, and saving what it shows; every picture is read back
 // with a QR decoder.
-#include "save/save.h"
+#include "save/image.h"
+#include "save/naming.h"
 #include "support/fake_platform.h"
 #include "support/qr_decode.h"
 #include "support/service_process.h"

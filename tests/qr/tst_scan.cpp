@@ -4,7 +4,7 @@
 #include "qr/picture_reader.h"
 #include "qr/qr.h"
 #include "qr/symbol_grid.h"
-#include "save/save.h"
+#include "save/image.h"
 #include "support/picture_fixtures.h"
 #include "support/service_answer.h"
 
