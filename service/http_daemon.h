@@ -1,7 +1,7 @@
 // The HTTP side of qr-image-service: libmicrohttpd serving AnswerRequest.
 #pragma once
 
-#include "service/service_options.h"
+#include "service/command_line.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +25,7 @@ public:
     // connections as it allows, up to options.maxConnections; a connection
     // whose request head is not complete within options.headTimeoutSeconds
     // is closed.
-    static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const ServiceOptions& options,
+    static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const CommandLineOptions& options,
                                                                         int listenFd = -1);
 
     // Stops accepting, closes every connection and joins the worker threads.

@@ -218,7 +218,7 @@ double ThreadCpuSeconds() {
 // libqrencode + libpng alone: CPU milliseconds per picture, the median of a
 // few rounds so that one disturbed round does not decide it.
 double RawRenderMs(const std::string& payload) {
-    const qrservice::QrRequest request{payload, qrservice::ErrorCorrection::Low, 10, 300};
+    const qrservice::RenderRequest request{payload, qrservice::ErrorCorrection::Low, 10, 300};
     std::vector<double> rounds;
     const auto deadline = Clock::now() + kMaxDuration;
     while (rounds.size() < kRawRounds && Clock::now() < deadline) {

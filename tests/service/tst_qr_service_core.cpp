@@ -1,7 +1,7 @@
 // The service's pure parts: decoding, query rules, the picture's geometry,
 // the symbol's capacity and the command line.
+#include "service/command_line.h"
 #include "service/qr_service.h"
-#include "service/service_options.h"
 
 #include <arpa/inet.h>
 #include <png.h>
@@ -37,9 +37,9 @@ std::optional<GreyImage> DecodeGrey(const std::vector<std::uint8_t>& png) {
     return grey;
 }
 
-std::vector<std::uint8_t> RenderOrFail(const QrRequest& request) {
+std::vector<std::uint8_t> RenderOrFail(const RenderRequest& request) {
     auto rendered = RenderQrPng(request);
-    if (auto* refusal = std::get_if<Refusal>(&rendered)) {
+    if (auto* refusal = std::get_if<ErrorAnswer>(&rendered)) {
         qWarning("refused %u: %s", refusal->status, refusal->reason.c_str());
         return {};
     }
@@ -48,11 +48,11 @@ std::vector<std::uint8_t> RenderOrFail(const QrRequest& request) {
 
 // The service's command line as given after its name, with the built-in
 // listen address 127.0.0.1:8731 and 2 threads by default.
-std::variant<ServiceOptions, CommandLineExit> Parse(const QStringList& args) {
+std::variant<CommandLineOptions, CommandLineExit> Parse(const QStringList& args) {
     std::vector<std::string> storage;
     for (const QString& arg : args)
         storage.push_back(arg.toStdString());
-    return ParseServiceOptions({storage.begin(), storage.end()}, "127.0.0.1:8731", 2);
+    return ParseCommandLine({storage.begin(), storage.end()}, "127.0.0.1:8731", 2);
 }
 
 }  // namespace
@@ -182,13 +182,13 @@ void TstQrServiceCore::parseQuery() {
 
     const auto parsed = ParseQrQuery(Text(query));
     if (refusal != 0) {
-        QVERIFY(std::holds_alternative<Refusal>(parsed));
-        QCOMPARE(std::get<Refusal>(parsed).status, refusal);
+        QVERIFY(std::holds_alternative<ErrorAnswer>(parsed));
+        QCOMPARE(std::get<ErrorAnswer>(parsed).status, refusal);
         return;
     }
-    QVERIFY2(std::holds_alternative<QrRequest>(parsed),
-             std::holds_alternative<Refusal>(parsed) ? std::get<Refusal>(parsed).reason.c_str() : "");
-    const QrRequest& request = std::get<QrRequest>(parsed);
+    QVERIFY2(std::holds_alternative<RenderRequest>(parsed),
+             std::holds_alternative<ErrorAnswer>(parsed) ? std::get<ErrorAnswer>(parsed).reason.c_str() : "");
+    const RenderRequest& request = std::get<RenderRequest>(parsed);
     QTEST(Bytes(request.text), "text");
     QTEST(int(request.level), "level");
     QTEST(request.marginPx, "margin");
@@ -292,7 +292,7 @@ void TstQrServiceCore::symbolCapacity() {
     QFETCH(unsigned, refusal);
 
     const auto rendered = RenderQrPng({std::string(std::size_t(bytes), '\xFF'), ErrorCorrection(level), margin, 300});
-    const unsigned status = std::holds_alternative<Refusal>(rendered) ? std::get<Refusal>(rendered).status : 0u;
+    const unsigned status = std::holds_alternative<ErrorAnswer>(rendered) ? std::get<ErrorAnswer>(rendered).status : 0u;
     QCOMPARE(status, refusal);
 }
 
@@ -339,8 +339,8 @@ void TstQrServiceCore::commandLine() {
         QVERIFY(!std::get<CommandLineExit>(parsed).message.empty());
         return;
     }
-    QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
-    const ServiceOptions& options = std::get<ServiceOptions>(parsed);
+    QVERIFY(std::holds_alternative<CommandLineOptions>(parsed));
+    const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
     char host[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &options.listen.sin_addr, host, sizeof host);
     QTEST(QString("%1:%2").arg(host).arg(ntohs(options.listen.sin_port)), "listen");
@@ -363,7 +363,7 @@ void TstQrServiceCore::badBuiltInListenAddress_data() {
 void TstQrServiceCore::badBuiltInListenAddress() {
     QFETCH(QString, defaultListen);
     const std::string listen = defaultListen.toStdString();
-    const auto parsed = ParseServiceOptions({}, listen, 2);
+    const auto parsed = ParseCommandLine({}, listen, 2);
     QVERIFY(std::holds_alternative<CommandLineExit>(parsed));
     const CommandLineExit& exit = std::get<CommandLineExit>(parsed);
     QCOMPARE(exit.status, 2);
@@ -410,10 +410,10 @@ void TstQrServiceCore::privateSocketCommandLine() {
         if (exitStatus == 0) QTEST(QString::fromStdString(std::get<CommandLineExit>(parsed).message), "output");
         return;
     }
-    QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
-    QTEST(QString::fromStdString(std::get<ServiceOptions>(parsed).socketPath), "output");
-    QTEST(std::get<ServiceOptions>(parsed).idleExitSeconds, "idleExit");
-    QTEST(QString::fromStdString(std::get<ServiceOptions>(parsed).windowLockPath), "windowLock");
+    QVERIFY(std::holds_alternative<CommandLineOptions>(parsed));
+    QTEST(QString::fromStdString(std::get<CommandLineOptions>(parsed).socketPath), "output");
+    QTEST(std::get<CommandLineOptions>(parsed).idleExitSeconds, "idleExit");
+    QTEST(QString::fromStdString(std::get<CommandLineOptions>(parsed).windowLockPath), "windowLock");
 }
 
 void TstQrServiceCore::headTimeout_data() {
@@ -438,8 +438,8 @@ void TstQrServiceCore::headTimeout() {
         QCOMPARE(std::get<CommandLineExit>(parsed).status, 2);
         return;
     }
-    QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
-    QCOMPARE(std::get<ServiceOptions>(parsed).headTimeoutSeconds, seconds);
+    QVERIFY(std::holds_alternative<CommandLineOptions>(parsed));
+    QCOMPARE(std::get<CommandLineOptions>(parsed).headTimeoutSeconds, seconds);
 }
 
 void TstQrServiceCore::connectionLimit_data() {

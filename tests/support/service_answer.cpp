@@ -18,7 +18,7 @@ Answer ServiceAnswer(const std::string& request) {
 
 std::string ServiceQrPng(const std::string& text) {
     const auto png = qrservice::RenderQrPng({.text = text});
-    if (const auto* refusal = std::get_if<qrservice::Refusal>(&png)) throw std::runtime_error(refusal->reason);
+    if (const auto* refusal = std::get_if<qrservice::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
     const auto& bytes = std::get<std::vector<std::uint8_t>>(png);
     return std::string(bytes.begin(), bytes.end());
 }
