@@ -9,6 +9,7 @@
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
+#include "qr/scan.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
 
@@ -164,7 +165,7 @@ QWidget* createControl(const ControlRow& row, QWidget* parent, const QColor& but
 
 }  // namespace
 
-MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
+MainWindow::MainWindow(Platform& platform, qr::ServiceRoute service)
     : platform_(platform), service_(std::move(service)) {
     static const bool accessibleAsWindow = (QAccessible::installFactory(AccessibleWindow), true);
     Q_UNUSED(accessibleAsWindow);
@@ -325,12 +326,11 @@ void MainWindow::onTextEdited() {
 }
 
 void MainWindow::run(const qr::PageOutcome& outcome) {
-    if (const auto* refusal = std::get_if<qr::Refusal>(&outcome)) {
+    if (const auto* refusal = std::get_if<qr::FieldRefusal>(&outcome)) {
         platform_.messageBox(refusal->message, msgbox::kStopIcon, refusal->title);
         return;
     }
-    const auto& request = std::get<qr::QrRequest>(outcome);
-    ShowQrImage(qr::RequestPrefix(request.kind, service_.baseAddress), request.encodedPayload);
+    ShowQrImage(std::get<qr::PagePlan>(outcome));
 }
 
 void MainWindow::GenerateTextQr() {
@@ -363,16 +363,16 @@ void MainWindow::GenerateWifiQr() {
     run(qr::PlanWifiQr(text("编辑框_网络名称"), text("编辑框_密码")));
 }
 
-void MainWindow::ShowQrImage(const std::string& prefix, const std::string& encodedPayload) {
+void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
     qr::FetchResult fetched;
     {
         // The fetch and the read-back run on this thread: the window takes no
         // input meanwhile.
         const BusyWhileFetching busy;
-        fetched = qr::FetchFromService(service_, prefix + encodedPayload);
+        fetched = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress));
         // A copy: the failure message names what is wrong with the bytes.
         picture_->setPicture(fetched.body);
-        shownPayload_ = qr::RequestedText(prefix + encodedPayload);
+        shownPayload_ = qr::SymbolText(plan);
         shownCheck_ = CheckPicture(picture_->shownImage(), shownPayload_);
     }
     // An error page stays stored as the picture but shows nothing, so the

@@ -7,7 +7,7 @@
 #include "app/drag_folder.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
-#include "qr/qr.h"
+#include "qr/private_service.h"
 #include "qr/window_presence.h"
 #include "save/atomic_write.h"
 
@@ -109,7 +109,7 @@ int RunQrGenerator(int& argc, char** argv) {
     // Counted as open from here on, the window keeps the service running;
     // started while the window is built, the service is ready for the first
     // generate.
-    const qr::ServiceOptions service = qr::DesktopServiceOptions();
+    const qr::ServiceRoute service = qr::DesktopServiceRoute();
     const qr::WindowPresence presence(service);
     qr::WakeService(service);
 

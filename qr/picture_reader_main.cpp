@@ -3,7 +3,7 @@
 // qr/picture_reader.h). Started by the desktop program for pictures it cannot
 // read cheaply itself; it limits its own processor time and memory first.
 #include "qr/picture_reader.h"
-#include "qr/qr.h"
+#include "qr/scan.h"
 #include "qr/zbar_scan.h"
 
 #include <sys/resource.h>

@@ -4,7 +4,9 @@
 // service ends itself once no window holds the file.
 #pragma once
 
-#include "qr/qr.h"
+#include "qr/private_service.h"
+
+#include <string>
 
 namespace qr {
 
@@ -15,7 +17,7 @@ public:
     // for (briefly), and the lock is then taken on the file made anew.
     // Nothing for TCP or when the folder cannot be used: such a window then
     // simply does not count.
-    explicit WindowPresence(const ServiceOptions& service);
+    explicit WindowPresence(const ServiceRoute& route);
     // Lets go of the lock; the last window to go removes the folder when no
     // service is left in it to do so.
     ~WindowPresence();

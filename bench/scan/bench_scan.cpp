@@ -18,7 +18,7 @@
 // --before adds to the sweep the failing sides of plain nearest-neighbour
 // scaling, the way pictures were scaled before the module grid.
 #include "app/picture_check.h"
-#include "qr/qr.h"
+#include "qr/scan.h"
 #include "qr/symbol_grid.h"
 #include "qr/zbar_scan.h"
 #include "save/image.h"

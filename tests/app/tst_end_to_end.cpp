@@ -44,7 +44,7 @@ void TestEndToEnd::initTestCase() {
 
 void TestEndToEnd::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = service_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = service_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }

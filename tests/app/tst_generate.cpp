@@ -72,7 +72,7 @@ void TestGenerate::init() {
     server_ = std::make_unique<FixtureServer>();
     // Unless a test queues its own answer, the service's picture of the text.
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
 }
 
 void TestGenerate::cleanup() {
@@ -82,7 +82,7 @@ void TestGenerate::cleanup() {
 
 void TestGenerate::showSamplePicture() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
-    window_->ShowQrImage(server_->baseAddress() + "/sample?", "");
+    window_->ShowQrImage({qr::RequestKind::Plain, ""});
     QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
     platform_.messages.clear();
 }
@@ -311,7 +311,7 @@ void TestGenerate::failedFetches() {
 void TestGenerate::unreachableHostEmptiesPicture() {
     showSamplePicture();
     testsupport::RefusingPort nobody;
-    MainWindow window(platform_, qr::ServiceOptions{.baseAddress = nobody.baseAddress()});
+    MainWindow window(platform_, qr::ServiceRoute{.baseAddress = nobody.baseAddress()});
     Find<PictureBox>(window, "图片框1")->setPicture(Find<PictureBox>(*window_, "图片框1")->picture());
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
     QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
@@ -320,7 +320,7 @@ void TestGenerate::unreachableHostEmptiesPicture() {
 }
 
 void TestGenerate::stalledServiceNamed() {
-    qr::ServiceOptions service{.baseAddress = server_->baseAddress()};
+    qr::ServiceRoute service{.baseAddress = server_->baseAddress()};
     service.limits.totalTimeoutMs = 300;
     MainWindow window(platform_, service);
     server_->enqueue(Answer{"", Answer::Ending::Stall});

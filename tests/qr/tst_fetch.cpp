@@ -1,4 +1,6 @@
-#include "qr/qr.h"
+#include "qr/encoding.h"
+#include "qr/fetch.h"
+#include "qr/request.h"
 #include "support/fixture_server.h"
 
 #include <QtTest>

@@ -23,4 +23,12 @@ std::string ServiceQrPng(const std::string& text) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::optional<std::string> ServiceSymbolText(const std::string& target) {
+    const std::size_t question = target.find('?');
+    if (question == std::string::npos) return std::nullopt;
+    auto parsed = qrservice::ParseQrQuery(std::string_view(target).substr(question + 1));
+    if (auto* request = std::get_if<qrservice::RenderRequest>(&parsed)) return std::move(request->text);
+    return std::nullopt;
+}
+
 }  // namespace testsupport
