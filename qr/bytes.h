@@ -6,6 +6,7 @@
 
 namespace qr {
 
+// Raw bytes, not necessarily text.
 using Bytes = std::vector<std::uint8_t>;
 
 }  // namespace qr

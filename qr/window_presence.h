@@ -10,6 +10,7 @@
 
 namespace qr {
 
+// Holds the window's share of the window lock for as long as it lives.
 class WindowPresence {
 public:
     // Takes the shared lock for a private service, making the folder when

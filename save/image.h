@@ -10,6 +10,7 @@
 
 namespace save {
 
+// A file's bytes: encoded pictures, as fetched, read or written.
 using Bytes = std::vector<std::uint8_t>;
 
 // Larger images are refused before any pixel memory is allocated.

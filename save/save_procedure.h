@@ -46,6 +46,7 @@ struct SaveMessage {
     bool operator==(const SaveMessage&) const = default;
 };
 
+// The title of the box that reports a finished save, copy or drag.
 inline constexpr std::string_view kNoticeTitle = "温馨提示";
 
 // The input checks, in the order they run.

@@ -10,6 +10,8 @@
 
 namespace qrservice {
 
+// The ranges of the command line's numbers, and the defaults of the options
+// that have one.
 inline constexpr unsigned kMaxThreads = 64;
 // Hundreds of clients that never finish their request must leave room for
 // the real ones; the open-file limit may cut this down at start.

@@ -16,6 +16,7 @@ namespace qrservice {
 
 struct ServedRequests;
 
+// The running libmicrohttpd daemon; serving stops when it is destroyed.
 class HttpDaemon {
 public:
     // Binds options.listen, or takes listenFd when it is an already listening

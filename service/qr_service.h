@@ -12,6 +12,7 @@
 
 namespace qrservice {
 
+// The one path served, and the methods it answers (the Allow field of a 405).
 inline constexpr std::string_view kImagePath = "/api.php";
 inline constexpr std::string_view kAllowedMethods = "GET, HEAD";
 
@@ -21,6 +22,7 @@ inline constexpr std::size_t kMaxTargetLength = 4096;
 // The desktop program sends two short header fields; this is generous.
 inline constexpr std::size_t kMaxHeaderBytes = 8192;
 
+// The ranges of the query's w and m, and their values when it leaves them out.
 inline constexpr int kMinWidthPx = 21;  // a version 1 symbol, one pixel a module, no margin
 inline constexpr int kMaxWidthPx = 4096;
 inline constexpr int kMaxMarginPx = 2048;
