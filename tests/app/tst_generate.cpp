@@ -29,7 +29,7 @@ struct PageControls {
     QStringList boxes;
 };
 
-PageControls controlsOf(testsupport::Page page) {
+PageControls PageControlsOf(testsupport::Page page) {
     using testsupport::Page;
     switch (page) {
     case Page::Text: return {"按钮1", {"编辑框_文本"}};
@@ -45,8 +45,8 @@ PageControls controlsOf(testsupport::Page page) {
 }
 
 // "box=value" for each of the page's boxes, as Fill takes them.
-QStringList filled(testsupport::Page page, const std::vector<std::string>& values) {
-    const QStringList boxes = controlsOf(page).boxes;
+QStringList FilledBoxes(testsupport::Page page, const std::vector<std::string>& values) {
+    const QStringList boxes = PageControlsOf(page).boxes;
     QStringList fields;
     for (std::size_t i = 0; i < values.size(); ++i)
         fields << boxes.at(qsizetype(i)) + u'=' + QString::fromStdString(values[i]);
@@ -119,7 +119,7 @@ void TestGenerate::pages_data() {
 
     for (const testsupport::PageCase& click : testsupport::PageCases()) {
         const QString target = click.message.empty() ? QString::fromStdString(testsupport::PageTarget(click)) : "";
-        QTest::newRow(click.name.c_str()) << controlsOf(click.page).button << filled(click.page, click.fields)
+        QTest::newRow(click.name.c_str()) << PageControlsOf(click.page).button << FilledBoxes(click.page, click.fields)
                                           << QString::fromStdString(click.message)
                                           << QString::fromStdString(click.title) << target;
     }
@@ -210,7 +210,7 @@ void TestGenerate::pictureOfOtherText_data() {
     QTest::addColumn<QString>("otherText");
 
     QTest::newRow("text") << "按钮1" << QStringList{"编辑框_文本=a b码"} << QString("a b");
-    QTest::newRow("card") << "按钮2" << filled(testsupport::Page::Card, std::vector<std::string>(9, "无")) << QString("这是来自无的名片！");
+    QTest::newRow("card") << "按钮2" << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无")) << QString("这是来自无的名片！");
     QTest::newRow("url") << "按钮3" << QStringList{"编辑框_网址_=a.cn"} << QString("b.cn");
     // The payload without the prefix the text-message page adds.
     QTest::newRow("sms without smsto") << "按钮4" << QStringList{"编辑框_电话号码=10086", "编辑框_短信内容=hi"}
@@ -338,7 +338,7 @@ void TestGenerate::lengthLimit_data() {
     QTest::addColumn<bool>("sent");
     for (const testsupport::PageLimitCase& click : testsupport::PageLimitCases())
         QTest::newRow(click.name.c_str())
-            << controlsOf(click.page).button << filled(click.page, click.fields) << click.sent;
+            << PageControlsOf(click.page).button << FilledBoxes(click.page, click.fields) << click.sent;
 }
 
 void TestGenerate::lengthLimit() {
