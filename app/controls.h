@@ -86,18 +86,3 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
 };
-
-// Whether Tab may stop on `widget`: edit boxes, push buttons and every radio
-// box (Qt itself lets only one radio box of a group take Tab focus).
-bool IsFocusStop(const QWidget& widget);
-
-// The first focus stop inside `container` in focus order; nullptr if none.
-QWidget* FirstFocusStop(QWidget& container);
-
-// A multi-line box's raw text with its paragraph and line separators as
-// CR LF, the line break the handlers expect; everything else unchanged.
-QString WithCrLfLineBreaks(QString raw);
-
-// The content of a single- or multi-line edit box as UTF-8, line breaks of a
-// multi-line box as CR LF; "" for any other widget.
-std::string EditBoxText(const QWidget* box);

@@ -7,8 +7,8 @@
 #include "support/fake_platform.h"
 
 #include "app/caption_bar.h"
-#include "app/desktop_fit.h"
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "window_driver.h"
 
 #include <QAbstractButton>

@@ -2,17 +2,19 @@
 #pragma once
 
 #include "app/controls.h"
+#include "app/edit_box_text.h"
 #include "app/main_window.h"
+#include "app/window_controls.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
+// The control named `name`, as the window's own lookup finds it: a name that
+// is missing or of another kind throws, which fails the test that asked.
 template <class T = QWidget>
 T* Find(const MainWindow& window, const char* name) {
-    auto* widget = window.findChild<T*>(QString::fromUtf8(name));
-    if (!widget) qFatal("no control %s", name);
-    return widget;
+    return RequireControl<T>(window, name);
 }
 
 // Key events carrying the text: QTest::keyClicks cannot send Chinese.
