@@ -2,6 +2,7 @@
 
 #include "app/accessibility.h"
 #include "app/focus_order.h"
+#include "app/qt_image.h"
 #include "save/save.h"
 
 #include <QAccessible>
@@ -96,10 +97,7 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     bytes_ = std::move(bytes);
     image_ = QImage();
-    if (auto decoded = save::DecodeImage(bytes_)) {
-        image_ = QImage(decoded->rgb.data(), decoded->width, decoded->height, 3 * decoded->width, QImage::Format_RGB888)
-                     .copy();
-    }
+    if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
