@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <cstdint>
+#include <vector>
+
 // The control named `name`, as the window's own lookup finds it: a name that
 // is missing or of another kind throws, which fails the test that asked.
 template <class T = QWidget>
@@ -37,4 +40,12 @@ inline void Fill(const MainWindow& window, const QStringList& fields) {
         const auto split = field.indexOf(u'=');
         SetContent(Find(window, field.left(split).toUtf8().constData()), field.mid(split + 1));
     }
+}
+
+// Fills `fields` as Fill does, clicks the generate button named `button` and
+// returns the bytes the picture box then holds.
+inline std::vector<std::uint8_t> Generate(const MainWindow& window, const QStringList& fields, const QString& button) {
+    Fill(window, fields);
+    QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
+    return Find<PictureBox>(window, "图片框1")->picture();
 }
