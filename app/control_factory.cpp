@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <string_view>
+
 namespace {
 
 QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& buttonFace) {
@@ -82,7 +84,9 @@ QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& but
 void BuildControls(std::span<const ControlRow> table, QWidget& clientArea) {
     const QColor buttonFace = clientArea.palette().color(QPalette::Button);
     for (const ControlRow& row : table) {
-        QWidget& parent = *row.container ? *RequireControl<QWidget>(clientArea, row.container) : clientArea;
+        QWidget& parent = std::string_view(row.container) == kClientArea
+                              ? clientArea
+                              : *RequireControl<QWidget>(clientArea, row.container);
         QWidget* widget = CreateControl(row, parent, buttonFace);
         widget->setObjectName(QString::fromUtf8(row.name));
         if (row.kind != ControlKind::TabPage) widget->setGeometry(row.x, row.y, row.width, row.height);

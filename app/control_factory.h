@@ -9,7 +9,7 @@
 class QWidget;
 
 // Creates the controls of `table` in its order below `clientArea` (a row
-// without a container goes straight into it): each named by its row, at its
+// whose container is kClientArea goes straight into it): each named by its row, at its
 // row's place, with its caption or first content. Labels are opaque on the
 // button face of `clientArea`'s palette, black or red, plain text; edit boxes
 // black on white, multi-line ones wrapping with Tab moving on; push buttons

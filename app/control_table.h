@@ -18,10 +18,14 @@ enum class ControlKind {
     RadioBox,
 };
 
+// The container of the controls that lie straight in the window's client
+// area.
+inline constexpr char kClientArea[] = "";
+
 struct ControlRow {
     const char* name;  // the Qt objectName
     ControlKind kind;
-    const char* container;  // objectName of the parent; "" for the window
+    const char* container;  // objectName of the parent; kClientArea for the window
     int x, y, width, height;
     const char* text;  // caption or initial content
 };

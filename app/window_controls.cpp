@@ -17,51 +17,63 @@ std::string LookupFailure(const char* name, const char* expected, const QObject*
     return std::string("control ") + name + " is a " + found->metaObject()->className() + ", not a " + expected;
 }
 
+// A control known by its name, handed out as the kind its receiver is:
+// RequireControl of that kind.
+struct NamedControl {
+    const QWidget& root;
+    const char* name;
+
+    template <class T>
+    operator T*() const {
+        return RequireControl<T>(root, name);
+    }
+};
+
 }  // namespace
 
 ControlLookupError::ControlLookupError(const char* name, const char* expected, const QObject* found)
     : std::logic_error(LookupFailure(name, expected, found)) {}
 
 WindowControls ResolveWindowControls(const QWidget& window) {
-    const auto line = [&](const char* name) { return RequireControl<QLineEdit>(window, name); };
-    const auto button = [&](const char* name) { return RequireControl<QPushButton>(window, name); };
+    // Each handle's type in WindowControls is the kind its lookup demands.
+    const auto find = [&](const char* name) { return NamedControl{window, name}; };
     return {
-        .pages = RequireControl<TabControl>(window, control::kPages),
-        .picture = RequireControl<PictureBox>(window, control::kPicture),
+        .pages = find(control::kPages),
+        .picture = find(control::kPicture),
 
-        .text = RequireControl<QPlainTextEdit>(window, control::kText),
-        .textCounter = RequireControl<QLabel>(window, control::kTextCounter),
-        .generateText = button(control::kGenerateText),
+        .text = find(control::kText),
+        .textCounter = find(control::kTextCounter),
+        .generateText = find(control::kGenerateText),
 
-        .cardName = line(control::kCardName),
-        .cardMobile = line(control::kCardMobile),
-        .cardQq = line(control::kCardQq),
-        .cardWechat = line(control::kCardWechat),
-        .cardEmail = line(control::kCardEmail),
-        .cardJobTitle = line(control::kCardJobTitle),
-        .cardEmployer = line(control::kCardEmployer),
-        .cardAddress = line(control::kCardAddress),
-        .cardWebsite = line(control::kCardWebsite),
-        .generateCard = button(control::kGenerateCard),
+        .cardName = find(control::kCardName),
+        .cardMobile = find(control::kCardMobile),
+        .cardQq = find(control::kCardQq),
+        .cardWechat = find(control::kCardWechat),
+        .cardEmail = find(control::kCardEmail),
+        .cardJobTitle = find(control::kCardJobTitle),
+        .cardEmployer = find(control::kCardEmployer),
+        .cardAddress = find(control::kCardAddress),
+        .cardWebsite = find(control::kCardWebsite),
+        .generateCard = find(control::kGenerateCard),
 
-        .url = line(control::kUrl),
-        .generateUrl = button(control::kGenerateUrl),
+        .url = find(control::kUrl),
+        .generateUrl = find(control::kGenerateUrl),
 
-        .smsContent = RequireControl<QPlainTextEdit>(window, control::kSmsContent),
-        .smsNumber = line(control::kSmsNumber),
-        .generateSms = button(control::kGenerateSms),
+        .smsContent = find(control::kSmsContent),
+        .smsNumber = find(control::kSmsNumber),
+        .generateSms = find(control::kGenerateSms),
 
-        .wifiName = line(control::kWifiName),
-        .wifiPassword = line(control::kWifiPassword),
-        .generateWifi = button(control::kGenerateWifi),
+        .wifiName = find(control::kWifiName),
+        .wifiPassword = find(control::kWifiPassword),
+        .generateWifi = find(control::kGenerateWifi),
 
-        .width = line(control::kWidth),
-        .height = line(control::kHeight),
-        .jpg = RequireControl<RadioBox>(window, control::kJpg),
-        .png = RequireControl<RadioBox>(window, control::kPng),
-        .bmp = RequireControl<RadioBox>(window, control::kBmp),
-        .folder = line(control::kFolder),
-        .chooseFolder = button(control::kChooseFolder),
-        .save = button(control::kSave),
+        .width = find(control::kWidth),
+        .height = find(control::kHeight),
+        .jpg = find(control::kJpg),
+        .png = find(control::kPng),
+        .bmp = find(control::kBmp),
+        .folder = find(control::kFolder),
+        .chooseFolder = find(control::kChooseFolder),
+        .save = find(control::kSave),
     };
 }
