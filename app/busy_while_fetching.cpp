@@ -1,8 +1,8 @@
 #include "app/busy_while_fetching.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 
 BusyWhileFetching::BusyWhileFetching() {

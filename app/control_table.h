@@ -3,6 +3,8 @@
 
 #include <span>
 
+// What a row builds (BuildControls gives each kind its behaviour and
+// colours).
 enum class ControlKind {
     GroupBox,
     TabControl,
@@ -22,6 +24,8 @@ enum class ControlKind {
 // area.
 inline constexpr char kClientArea[] = "";
 
+// One control: its name, its kind, the container it lies in and its place
+// there in pixels, and its caption or first content.
 struct ControlRow {
     const char* name;  // the Qt objectName
     ControlKind kind;

@@ -19,11 +19,14 @@ class QTabBar;
 class TabControl : public QWidget {
     Q_OBJECT
 public:
+    // No pages yet; the first page added is selected.
     explicit TabControl(QWidget* parent = nullptr);
 
     // Appends a page; the returned widget is the parent for its controls.
     QWidget* addPage(const QString& title, const QString& objectName);
 
+    // The bar of page headers along the bottom edge; clicking a header
+    // selects its page.
     QTabBar* tabBar() const { return tabs_; }
     // The selected page, 0 for the first; selecting one shows its controls
     // only, and every control keeps its content. When the focus was on the
@@ -52,6 +55,7 @@ private:
 class PictureBox : public QFrame {
     Q_OBJECT
 public:
+    // Empty, with a one-pixel plain border.
     explicit PictureBox(QWidget* parent = nullptr);
 
     // Stores exactly `bytes`, replacing the earlier picture, and shows them

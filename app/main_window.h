@@ -13,6 +13,10 @@
 
 class QAbstractButton;
 
+// The program's window: fixed in size, every control of the control table,
+// wired to the handlers below. A handler reads the controls, calls plain
+// functions of the qr and save libraries, sets the controls and shows at
+// most one message box, through `platform`, which must outlive the window.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
