@@ -1,3 +1,4 @@
+// The program's icon inside the program.
 #pragma once
 
 #include <QIcon>

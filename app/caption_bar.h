@@ -7,6 +7,8 @@
 class QMenu;
 class QPushButton;
 
+// The bar's height: on Wayland alone the window is this much taller than its
+// client area.
 inline constexpr int kCaptionBarHeight = 24;
 
 // A child of `window`, a frameless top-level, that its owner places across

@@ -3,6 +3,8 @@
 
 #include <span>
 
+// What a row builds (BuildControls gives each kind its behaviour and
+// colours).
 enum class ControlKind {
     GroupBox,
     TabControl,
@@ -18,10 +20,16 @@ enum class ControlKind {
     RadioBox,
 };
 
+// The container of the controls that lie straight in the window's client
+// area.
+inline constexpr char kClientArea[] = "";
+
+// One control: its name, its kind, the container it lies in and its place
+// there in pixels, and its caption or first content.
 struct ControlRow {
     const char* name;  // the Qt objectName
     ControlKind kind;
-    const char* container;  // objectName of the parent; "" for the window
+    const char* container;  // objectName of the parent; kClientArea for the window
     int x, y, width, height;
     const char* text;  // caption or initial content
 };

@@ -1,29 +1,22 @@
 #include "app/controls.h"
 
+#include "app/accessibility.h"
+#include "app/focus_order.h"
+#include "app/qt_image.h"
 #include "save/image.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
-#include <QTextDocument>
 
 #include <algorithm>
 
-namespace {
-// How screen readers see the controls below; installed by their constructors.
-void InstallAccessibleFactory();
-}  // namespace
-
 TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {
-    InstallAccessibleFactory();
+    InstallAccessibleInterfaces();
     tabs_->setShape(QTabBar::RoundedSouth);
     tabs_->setExpanding(false);
     tabs_->setDrawBase(false);
@@ -95,90 +88,8 @@ void TabControl::paintEvent(QPaintEvent*) {
     painter.fillRect(frame.rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Window));
 }
 
-namespace {
-
-// Screen readers hear the picture box as an image and learn from its
-// description whether a QR code is shown; its name is its accessibleName.
-// The box's own actions are its accessible actions, and its open context
-// menu is its child: Qt lists popups as nobody's children, so a screen
-// reader would find no menu in the tree.
-class AccessiblePictureBox : public QAccessibleWidget {
-public:
-    explicit AccessiblePictureBox(PictureBox* box) : QAccessibleWidget(box, QAccessible::Graphic) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Description) {
-            return static_cast<const PictureBox*>(widget())->shownImage().isNull() ? QStringLiteral("没有图片")
-                                                                                   : QStringLiteral("显示二维码图片");
-        }
-        return QAccessibleWidget::text(t);
-    }
-
-    int childCount() const override { return openMenu() ? 1 : 0; }
-    QAccessibleInterface* child(int index) const override {
-        QMenu* menu = openMenu();
-        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && child->object() && child->object() == openMenu() ? 0 : -1;
-    }
-
-    QStringList actionNames() const override {
-        QStringList names = QAccessibleWidget::actionNames();
-        for (const QAction* action : widget()->actions())
-            names.append(action->text());
-        return names;
-    }
-    // A greyed-out action does nothing, as its menu entry.
-    void doAction(const QString& name) override {
-        if (QAction* action = boxAction(name)) {
-            if (action->isEnabled()) action->trigger();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override {
-        if (const QAction* action = boxAction(name)) return {action->shortcut().toString(QKeySequence::NativeText)};
-        return QAccessibleWidget::keyBindingsForAction(name);
-    }
-
-private:
-    QMenu* openMenu() const {
-        for (QMenu* menu : widget()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-            if (menu->isVisible()) return menu;
-        }
-        return nullptr;
-    }
-    QAction* boxAction(const QString& name) const {
-        for (QAction* action : widget()->actions()) {
-            if (action->text() == name) return action;
-        }
-        return nullptr;
-    }
-};
-
-// The pages of a tab control are panes named by their headers.
-class AccessibleTabPage : public QAccessibleWidget {
-public:
-    explicit AccessibleTabPage(QWidget* page) : QAccessibleWidget(page, QAccessible::Pane) {}
-};
-
-QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
-    if (className == QLatin1String("PictureBox")) return new AccessiblePictureBox(static_cast<PictureBox*>(object));
-    if (className == QLatin1String("QWidget") && qobject_cast<TabControl*>(object->parent()))
-        return new AccessibleTabPage(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-void InstallAccessibleFactory() {
-    static const bool installed = (QAccessible::installFactory(AccessibleFor), true);
-    Q_UNUSED(installed);
-}
-
-}  // namespace
-
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
-    InstallAccessibleFactory();
+    InstallAccessibleInterfaces();
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
 }
@@ -186,10 +97,7 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     bytes_ = std::move(bytes);
     image_ = QImage();
-    if (auto decoded = save::DecodeImage(bytes_)) {
-        image_ = QImage(decoded->rgb.data(), decoded->width, decoded->height, 3 * decoded->width, QImage::Format_RGB888)
-                     .copy();
-    }
+    if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
@@ -223,31 +131,4 @@ void RadioBox::keyPressEvent(QKeyEvent* event) {
     RadioBox* next = group[(group.indexOf(this) + step + count) % count];
     next->setFocus(Qt::TabFocusReason);
     next->click();
-}
-
-bool IsFocusStop(const QWidget& widget) {
-    return ((widget.focusPolicy() & Qt::TabFocus) || qobject_cast<const RadioBox*>(&widget)) && widget.isEnabled() &&
-           !widget.focusProxy();
-}
-
-QWidget* FirstFocusStop(QWidget& container) {
-    for (QWidget* w = container.nextInFocusChain(); w != &container; w = w->nextInFocusChain()) {
-        if (container.isAncestorOf(w) && IsFocusStop(*w) && w->isVisibleTo(&container)) return w;
-    }
-    return nullptr;
-}
-
-QString WithCrLfLineBreaks(QString raw) {
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return raw;
-}
-
-std::string EditBoxText(const QWidget* box) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(box)) return line->text().toStdString();
-    // Raw text, not plain text: plain text would turn non-breaking spaces
-    // into spaces and so change the payload.
-    if (const auto* multi = qobject_cast<const QPlainTextEdit*>(box))
-        return WithCrLfLineBreaks(multi->document()->toRawText()).toStdString();
-    return {};
 }

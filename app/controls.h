@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 class QTabBar;
@@ -19,11 +18,14 @@ class QTabBar;
 class TabControl : public QWidget {
     Q_OBJECT
 public:
+    // No pages yet; the first page added is selected.
     explicit TabControl(QWidget* parent = nullptr);
 
     // Appends a page; the returned widget is the parent for its controls.
     QWidget* addPage(const QString& title, const QString& objectName);
 
+    // The bar of page headers along the bottom edge; clicking a header
+    // selects its page.
     QTabBar* tabBar() const { return tabs_; }
     // The selected page, 0 for the first; selecting one shows its controls
     // only, and every control keeps its content. When the focus was on the
@@ -52,6 +54,7 @@ private:
 class PictureBox : public QFrame {
     Q_OBJECT
 public:
+    // Empty, with a one-pixel plain border.
     explicit PictureBox(QWidget* parent = nullptr);
 
     // Stores exactly `bytes`, replacing the earlier picture, and shows them
@@ -86,18 +89,3 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
 };
-
-// Whether Tab may stop on `widget`: edit boxes, push buttons and every radio
-// box (Qt itself lets only one radio box of a group take Tab focus).
-bool IsFocusStop(const QWidget& widget);
-
-// The first focus stop inside `container` in focus order; nullptr if none.
-QWidget* FirstFocusStop(QWidget& container);
-
-// A multi-line box's raw text with its paragraph and line separators as
-// CR LF, the line break the handlers expect; everything else unchanged.
-QString WithCrLfLineBreaks(QString raw);
-
-// The content of a single- or multi-line edit box as UTF-8, line breaks of a
-// multi-line box as CR LF; "" for any other widget.
-std::string EditBoxText(const QWidget* box);

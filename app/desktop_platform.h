@@ -1,3 +1,4 @@
+// The Platform of the real desktop.
 #pragma once
 
 #include "app/platform.h"

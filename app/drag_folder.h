@@ -24,6 +24,7 @@ public:
 
     // False when the folder could not be made; path() is "" then.
     bool isValid() const { return fd_ >= 0; }
+    // The folder, as the file system names it.
     const std::string& path() const { return path_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "app/fixed_window_state.h"
 
+#include "app/caption_bar.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -27,6 +29,32 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 }
 
 }  // namespace
+
+QWidget& MakeFixedFrame(QWidget& window) {
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    QWidget* clientArea = &window;
+    // Qt 6.4's own Wayland title bar offers maximize whatever the flags: there
+    // the window draws its own caption bar, and the controls lie below it.
+    if (onWayland) {
+        window.setWindowFlag(Qt::FramelessWindowHint);
+        // As wide as the layout, whatever size a compositor imposes for a
+        // moment: the boxes stay under the pointer that clicks them.
+        (new CaptionBar(window))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
+        clientArea = new QWidget(&window);
+        clientArea->setObjectName(QStringLiteral("客户区"));
+        clientArea->setGeometry(0, kCaptionBarHeight, kClientWidth, kClientHeight);
+    }
+    const QSize windowSize(kClientWidth, kClientHeight + (onWayland ? kCaptionBarHeight : 0));
+    window.setFixedSize(windowSize);
+    // A Wayland compositor may impose its maximized size, which Qt 6.4 must
+    // then take or die of a protocol error: there the window only has a
+    // minimum size and goes back to its own after the state is undone.
+    if (onWayland) window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    new FixedWindowState(window, windowSize);
+    return *clientArea;
+}
 
 FixedWindowState::FixedWindowState(QWidget& window, QSize size)
     : QObject(&window),

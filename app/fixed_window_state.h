@@ -9,6 +9,21 @@
 
 class QWidget;
 
+// The size of the window's client area, which the control table's places
+// were drawn for.
+inline constexpr int kClientWidth = 600;
+inline constexpr int kClientHeight = 324;
+
+// Gives `window`, a top-level, its fixed frame on this platform and returns
+// the widget its controls go in, kClientWidth x kClientHeight at its top-left
+// corner. The title bar offers minimize and close, no maximize, and the size
+// is fixed (FixedWindowState keeps it so). On Wayland alone, where Qt 6.4's
+// own title bar always offers maximize and a resizable edge, the window is
+// frameless and draws its own CaptionBar above the client area, a child widget
+// then; there it only has a minimum size, as a compositor may impose its
+// maximized size for a moment. Elsewhere the client area is `window` itself.
+QWidget& MakeFixedFrame(QWidget& window);
+
 // Undoes every maximize and fullscreen request, whoever sends it (the
 // window manager, its keys, a title bar), and on Wayland every size the
 // compositor imposes; minimizing is kept. Under X11 the window manager puts

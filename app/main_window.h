@@ -3,22 +3,21 @@
 
 #include "app/picture_check.h"
 #include "app/platform.h"
+#include "app/window_controls.h"
 #include "qr/pages.h"
 #include "qr/private_service.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <cstddef>
 #include <string>
 
 class QAbstractButton;
-class QLabel;
-class PictureBox;
 
-inline constexpr int kClientWidth = 600;
-inline constexpr int kClientHeight = 324;
-
+// The program's window: fixed in size, every control of the control table,
+// wired to the handlers below. A handler reads the controls, calls plain
+// functions of the qr and save libraries, sets the controls and shows at
+// most one message box, through `platform`, which must outlive the window.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -60,17 +59,13 @@ public:
     void SaveQrImage();
 
 protected:
+    // Tab and Shift+Tab stop on every radio box too (FocusNextStop).
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
     void wireEvents();
     void onTextEdited();
     void run(const qr::PageOutcome& outcome);
-    std::string text(const char* name) const;
-    template <class T>
-    T* control(const char* name) const;
 
     Platform& platform_;
     qr::ServiceRoute service_;
@@ -79,10 +74,6 @@ private:
     // form, which loses a name that is not UTF-8 (GBK from another system).
     std::string saveFolder_;
     std::string shownPayload_;  // what the last fetch asked the picture to encode
-    // Where the controls lie: the window itself, or below its own caption bar.
-    QWidget* clientArea_ = this;
     PictureCheck shownCheck_;   // what reading the last fetched picture back found
-    QHash<QString, QWidget*> controls_;
-    PictureBox* picture_ = nullptr;
-    QLabel* counter_ = nullptr;
+    WindowControls controls_{};
 };

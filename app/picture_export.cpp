@@ -3,6 +3,7 @@
 #include "app/controls.h"
 #include "app/drag_folder.h"
 #include "app/platform.h"
+#include "app/qt_image.h"
 #include "save/atomic_write.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
@@ -48,8 +49,7 @@ std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
 }  // namespace
 
 std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const save::Bytes& png, const QString& file) {
-    const QImage picture =
-        QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888).copy();
+    const QImage picture = ToQImage(image);
     if (picture.isNull()) return nullptr;
     auto data = std::make_unique<QMimeData>();
     data->setImageData(picture);

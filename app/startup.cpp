@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/app_icon.h"
+#include "app/centring.h"
 #include "app/command_line.h"
-#include "app/desktop_fit.h"
 #include "app/desktop_platform.h"
 #include "app/drag_folder.h"
 #include "app/main_window.h"
@@ -12,13 +12,9 @@
 #include "save/atomic_write.h"
 
 #include <QApplication>
-#include <QBasicTimer>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
-#include <QScreen>
 #include <QTranslator>
-#include <QWindow>
 
 #include <cstdio>
 #include <exception>
@@ -36,46 +32,11 @@ void InstallChineseTranslations(QApplication& app) {
         app.installTranslator(translator);
 }
 
-void CentreOnPrimaryScreen(QWidget& window) {
-    // The full screen, not its work area; the frame counts, which the window
-    // system only knows once the window is shown.
-    const QPoint position =
-        CentredFramePosition(QGuiApplication::primaryScreen()->geometry(), window.frameGeometry().size());
-    window.move(position);
-    // Qt skips a move to where it believes the window is, and that belief
-    // can be stale while the window manager is still framing the window.
-    if (QWindow* handle = window.windowHandle()) handle->setFramePosition(position);
-}
-
-namespace {
-
-// A window manager adds its frame only after the window is shown, and Qt
-// sends no event when the frame's extents arrive: the window looks for them
-// for a few seconds and centres itself again, once, when they are known.
-// Later moves are the user's.
-class CentreWhenFramed : public QObject {
-public:
-    explicit CentreWhenFramed(QWidget& window) : QObject(&window), window_(window) { timer_.start(20, this); }
-
-protected:
-    void timerEvent(QTimerEvent*) override {
-        constexpr int kLooks = 150;
-        const bool framed = window_.frameGeometry().size() != window_.size();
-        if (framed) CentreOnPrimaryScreen(window_);
-        if (framed || ++looks_ == kLooks) deleteLater();
-    }
-
-private:
-    QWidget& window_;
-    QBasicTimer timer_;
-    int looks_ = 0;
-};
-
-}  // namespace
-
-void CentreOnceFramed(QWidget& window) {
-    CentreOnPrimaryScreen(window);
-    new CentreWhenFramed(window);
+QString PreferredPlatform(const QProcessEnvironment& environment) {
+    const auto has = [&](const char* name) { return !environment.value(QString::fromLatin1(name)).isEmpty(); };
+    const bool wayland = has("WAYLAND_DISPLAY") || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == u"wayland";
+    if (has("QT_QPA_PLATFORM") || !has("DISPLAY") || !wayland) return {};
+    return QStringLiteral("xcb");
 }
 
 int RunQrGenerator(int& argc, char** argv) {
@@ -90,9 +51,10 @@ int RunQrGenerator(int& argc, char** argv) {
         return 1;
     }
     save::IgnoreFileSizeLimitSignal();
-    // Qt's own Wayland title bar offers maximize, and the compositor's
-    // maximized state then ends a fixed-size window with a protocol error
-    // (Qt 6.4). Through XWayland the window manager keeps the size fixed.
+    // Through XWayland the desktop's window manager frames the window with
+    // the desktop's own title bar, keeps its size fixed and lets it centre
+    // itself; on Wayland alone the window draws its own caption bar, cannot
+    // place itself and must undo every size the compositor imposes.
     const QString qtPlatform = PreferredPlatform(environment);
     if (!qtPlatform.isEmpty()) qputenv("QT_QPA_PLATFORM", qtPlatform.toLatin1());
     std::optional<QtStartGuard> qtStarting(std::in_place, DisplayFailedLine(environment));

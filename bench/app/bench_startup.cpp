@@ -3,6 +3,7 @@
 // loopback, and the peak memory. Runs itself as a child so the start-up time
 // includes exec and loading the libraries.
 #include "app/app_icon.h"
+#include "app/centring.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "support/fake_platform.h"

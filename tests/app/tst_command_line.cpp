@@ -2,9 +2,9 @@
 // standard output without a window, and without a display it says so in one
 // line and ends with status 1, never with Qt's abort. Nothing is started.
 #include "app/command_line.h"
+#include "child_processes.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,25 +48,15 @@ void TestCommandLine::program() {
     QFETCH(int, status);
     if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X31999"))) QSKIP("display :31999 exists here");
     QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    for (const QString& change : environment) {
-        const qsizetype equals = change.indexOf(u'=');
-        if (equals < 0)
-            env.remove(change);
-        else
-            env.insert(change.left(equals), change.mid(equals + 1));
-    }
-    QProcess qrgen;
-    qrgen.setProcessEnvironment(env);
-    qrgen.start(QStringLiteral(QRGEN_PATH), args);
-    const bool ended = qrgen.waitForFinished(10'000);
-    if (!ended) qrgen.kill();
-    QVERIFY2(ended, "qrgen did not end: it opened a window");
-    QCOMPARE(qrgen.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(qrgen.exitCode(), status);
-    QTEST(QString::fromUtf8(qrgen.readAllStandardOutput()), "output");
-    QTEST(QString::fromUtf8(qrgen.readAllStandardError()), "errors");
+    const ChildRun qrgen =
+        RunChild(QStringLiteral(QRGEN_PATH), args,
+                 WithChanges(QProcessEnvironment::systemEnvironment(),
+                             QStringList{QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()} + environment),
+                 10'000);
+    QVERIFY2(qrgen.finished, "qrgen did not end: it opened a window");
+    QCOMPARE(qrgen.exitCode, status);
+    QTEST(QString::fromUtf8(qrgen.output), "output");
+    QTEST(QString::fromUtf8(qrgen.errors), "errors");
     // No service was started, no folder made for one.
     QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }

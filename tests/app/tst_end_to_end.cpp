@@ -84,13 +84,10 @@ void TestEndToEnd::pagesRoundTrip() {
     QFETCH(QStringList, fields);
     QFETCH(QString, payload);
 
-    Fill(*window_, fields);
-    QTest::mouseClick(Find(*window_, button.toUtf8().constData()), Qt::LeftButton);
+    const auto picture = Generate(*window_, fields, button);
     QVERIFY(platform_.messages.empty());
-
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
-    QCOMPARE(picture->shownImage().size(), QSize(300, 300));
-    QCOMPARE(testsupport::DecodeQrImage(picture->picture()), std::optional<std::string>(payload.toStdString()));
+    QCOMPARE(Find<PictureBox>(*window_, "图片框1")->shownImage().size(), QSize(300, 300));
+    QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
 }
 
 void TestEndToEnd::savedFilesRoundTrip_data() {

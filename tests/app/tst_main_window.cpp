@@ -3,7 +3,9 @@
 #include "window_driver.h"
 
 #include "app/app_icon.h"
-#include "app/desktop_fit.h"
+#include "app/centring.h"
+#include "app/control_names.h"
+#include "app/edit_box_text.h"
 #include "app/startup.h"
 
 #include <QAccessible>
@@ -42,6 +44,7 @@ private slots:
 
     void controlTable_data();
     void controlTable();
+    void controlLookupFailsLoudly();
     void windowFrame();
     void startUp();
     void tabControl();
@@ -207,6 +210,21 @@ void TestMainWindow::controlTable() {
         QCOMPARE(widget->palette().color(QPalette::WindowText), expected);
         QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
     }
+}
+
+// A misspelt name, or a control of another kind, is a fault in the program:
+// the lookup throws in every build instead of handing back nothing.
+void TestMainWindow::controlLookupFailsLoudly() {
+    QVERIFY_THROWS_EXCEPTION(ControlLookupError, RequireControl<QLineEdit>(*window_, "编辑框_文木"));
+    try {
+        RequireControl<QLineEdit>(*window_, control::kText);
+        QFAIL("a multi-line box passed for a line edit");
+    } catch (const ControlLookupError& error) {
+        QCOMPARE(error.what(), "control 编辑框_文本 is a QPlainTextEdit, not a QLineEdit");
+    }
+    const WindowControls controls = ResolveWindowControls(*window_);
+    QCOMPARE(controls.text, Find<QPlainTextEdit>(*window_, "编辑框_文本"));
+    QCOMPARE(controls.save, Find<QPushButton>(*window_, "按钮7"));
 }
 
 void TestMainWindow::windowFrame() {

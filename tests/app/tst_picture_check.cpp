@@ -1,6 +1,7 @@
 // Proving pictures: the bounded read-back of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
 #include "app/picture_check.h"
+#include "app/qt_image.h"
 #include "support/picture_fixtures.h"
 
 #include <QBuffer>
@@ -19,14 +20,12 @@ save::Image Jpeg(const save::Image& image, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888)
-        .save(&buffer, "JPG", quality);
+    ToQImage(image).save(&buffer, "JPG", quality);
     return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
 }
 
 save::Image Turned(const save::Image& image) {
-    const QImage turned = QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888)
-                              .transformed(QTransform().rotate(90));
+    const QImage turned = ToQImage(image).transformed(QTransform().rotate(90));
     save::Image out{turned.width(), turned.height(), {}};
     for (int y = 0; y < turned.height(); ++y)
         out.rgb.insert(out.rgb.end(), turned.constScanLine(y), turned.constScanLine(y) + 3 * turned.width());
@@ -50,6 +49,7 @@ private slots:
     void checkPicture_data();
     void checkPicture();
     void nullImage();
+    void toQImage();
     void takeAwayNotes_data();
     void takeAwayNotes();
 };
@@ -92,13 +92,24 @@ void TestPictureCheck::checkPicture() {
     const PictureCheck check = CheckPicture(picture, payload.toStdString());
     QCOMPARE(check.matches, matches);
     QCOMPARE(check.grid.has_value(), grid);
-    const QImage image(picture.rgb.data(), picture.width, picture.height, 3 * picture.width, QImage::Format_RGB888);
-    QCOMPARE(CheckPicture(image, payload.toStdString()).matches, matches);
+    QCOMPARE(CheckPicture(ToQImage(picture), payload.toStdString()).matches, matches);
 }
 
 void TestPictureCheck::nullImage() {
     QCOMPARE(CheckPicture(QImage(), "").matches, false);
     QCOMPARE(CheckPicture(save::Image{}, "").matches, false);
+}
+
+// The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
+// than its size needs is no image.
+void TestPictureCheck::toQImage() {
+    const save::Image image{2, 1, {255, 0, 0, 0, 0, 255}};
+    const QImage converted = ToQImage(image);
+    QCOMPARE(converted.size(), QSize(2, 1));
+    QCOMPARE(converted.pixelColor(0, 0), QColor(255, 0, 0));
+    QCOMPARE(converted.pixelColor(1, 0), QColor(0, 0, 255));
+    QVERIFY(ToQImage(save::Image{2, 2, image.rgb}).isNull());
+    QVERIFY(ToQImage(save::Image{}).isNull());
 }
 
 void TestPictureCheck::takeAwayNotes_data() {

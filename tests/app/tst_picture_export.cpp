@@ -3,6 +3,7 @@
 // ends.
 #include "app/drag_folder.h"
 #include "app/picture_export.h"
+#include "child_processes.h"
 #include "qr/scan.h"
 #include "qr/zbar_scan.h"
 #include "support/fake_platform.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,30 +64,6 @@ public:
 private:
     QProcess process_;
     QString file_;
-};
-
-// A private X server for the time of a test; its display, or "" without Xvfb.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
-        server_.start(QStringLiteral("Xvfb"),
-                      {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-        while (!server_.canReadLine() && server_.waitForReadyRead(10'000)) {}
-        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
-        if (!number.isEmpty()) display_ = ":" + number;
-    }
-    ~PrivateXServer() { stop(); }
-    const QString& display() const { return display_; }
-    void stop() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.kill();
-        server_.waitForFinished();
-    }
-
-private:
-    QProcess server_;
-    QString display_;
 };
 
 }  // namespace

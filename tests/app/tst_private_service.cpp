@@ -37,9 +37,7 @@ mode_t ModeOf(const QString& path) {
 // What the picture box holds after one press of the text page's button;
 // nullopt when it holds nothing.
 std::optional<std::string> GenerateText(MainWindow& window, const QString& text) {
-    Fill(window, {"编辑框_文本=" + text});
-    QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
-    const auto& picture = Find<PictureBox>(window, "图片框1")->picture();
+    const auto picture = Generate(window, {"编辑框_文本=" + text}, "按钮1");
     if (picture.empty()) return std::nullopt;
     return testsupport::DecodeQrImage(picture);
 }

@@ -7,8 +7,9 @@
 #include "support/fake_platform.h"
 
 #include "app/caption_bar.h"
-#include "app/desktop_fit.h"
 #include "app/main_window.h"
+#include "app/startup.h"
+#include "child_processes.h"
 #include "window_driver.h"
 
 #include <QAbstractButton>
@@ -22,13 +23,10 @@
 #include <QWindow>
 #include <QtTest>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 #include <memory>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -44,83 +42,37 @@ public:
     HeadlessWeston() {
         if (!runtime_.isValid() || QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()) return;
         QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        QList<QByteArray> variables;
-        for (const QString& variable : environment.toStringList())
-            variables.append(variable.toLocal8Bit());
-        std::vector<char*> envp;
-        for (QByteArray& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        const std::string socket = std::string("--socket=") + kSocket;
-        char* arguments[] = {const_cast<char*>("weston"), const_cast<char*>("--backend=headless-backend.so"),
-                             const_cast<char*>(socket.c_str()), const_cast<char*>("--idle-time=0"), nullptr};
-        const int failed = posix_spawnp(&pid_, "weston", nullptr, &attributes, arguments, envp.data());
-        posix_spawnattr_destroy(&attributes);
-        if (failed != 0) {
-            pid_ = 0;
-            return;
-        }
+        weston_.emplace(
+            QStringLiteral("weston"),
+            QStringList{"--backend=headless-backend.so", QStringLiteral("--socket=") + kSocket, "--idle-time=0"},
+            WithChanges(QProcessEnvironment::systemEnvironment(),
+                        {QStringLiteral("XDG_RUNTIME_DIR=") + runtime_.path()}),
+            QProcess::ForwardedChannels);
+        if (!weston_->process().waitForStarted(10'000)) return;
         // The socket appears once weston serves clients; at most ten seconds.
         const QString socketPath = QDir(runtime_.path()).filePath(QString::fromLatin1(kSocket));
         for (int i = 0; i < 100 && !QFile::exists(socketPath); ++i)
             ::usleep(100'000);
         running_ = QFile::exists(socketPath);
     }
-    ~HeadlessWeston() {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGTERM);
-        for (int i = 0; i < 30; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            ::usleep(100'000);
-        }
-        ::kill(-pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
     bool running() const { return running_; }
     QString runtimeFolder() const { return runtime_.path(); }
 
 private:
     QTemporaryDir runtime_;
-    pid_t pid_ = 0;
+    std::optional<GroupProcess> weston_;
     bool running_ = false;
 };
 
-// What a child of this program did on weston's display, Wayland alone.
-struct ChildRun {
-    bool finished = false;  // within 30 seconds
-    int exitCode = -1;      // -1 when it crashed or was killed
-    QByteArray output;
-    QByteArray errors;
-};
-
-// Runs this program with `arguments` on `weston`; with `protocolLog`, the
-// child's standard error carries every request it sent the compositor. A
-// protocol error ends the child, not the test.
+// Runs this program with `arguments` on `weston`, 30 seconds at most; with
+// `protocolLog`, the child's standard error carries every request it sent
+// the compositor. A protocol error ends the child, not the test.
 ChildRun RunOnWeston(const HeadlessWeston& weston, const QStringList& arguments, bool protocolLog = false) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.runtimeFolder());
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(kSocket));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    if (protocolLog) environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    ChildRun run;
-    run.finished = child.waitForFinished(30000);
-    if (!run.finished) {
-        child.kill();
-        child.waitForFinished(3000);
-    }
-    if (child.exitStatus() == QProcess::NormalExit) run.exitCode = child.exitCode();
-    run.output = child.readAllStandardOutput();
-    run.errors = child.readAllStandardError();
-    return run;
+    QStringList changes{QStringLiteral("XDG_RUNTIME_DIR=") + weston.runtimeFolder(),
+                        QStringLiteral("WAYLAND_DISPLAY=") + kSocket, "QT_QPA_PLATFORM=wayland", "DISPLAY"};
+    if (protocolLog) changes << "WAYLAND_DEBUG=client";
+    return RunChild(QCoreApplication::applicationFilePath(), arguments,
+                    WithChanges(QProcessEnvironment::systemEnvironment(), changes), 30'000);
 }
 
 }  // namespace
@@ -152,7 +104,7 @@ int ShowAndRequest(int argc, char** argv, std::string_view request) {
 // Child mode: the window's own caption bar, on the Wayland display of the
 // environment. What the compositor was asked shows in the protocol log the
 // parent reads.
-class CaptionBarChecks : public QObject {
+class TestCaptionBar : public QObject {
     Q_OBJECT
 
 private slots:
@@ -171,7 +123,7 @@ private:
     QWidget* bar_ = nullptr;
 };
 
-void CaptionBarChecks::initTestCase() {
+void TestCaptionBar::initTestCase() {
     window_ = std::make_unique<MainWindow>(platform_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -179,7 +131,7 @@ void CaptionBarChecks::initTestCase() {
     bar_ = Find(*window_, "标题栏");
 }
 
-QAbstractButton* CaptionBarChecks::box(const QString& name) const {
+QAbstractButton* TestCaptionBar::box(const QString& name) const {
     for (QAbstractButton* button : bar_->findChildren<QAbstractButton*>()) {
         if (button->accessibleName() == name) return button;
     }
@@ -189,7 +141,7 @@ QAbstractButton* CaptionBarChecks::box(const QString& name) const {
 // Qt draws no title bar and asks the compositor for none; the window's own
 // offers minimize and close, in its boxes and its system menu, none of them
 // a Tab stop.
-void CaptionBarChecks::noMaximizeAnywhere() {
+void TestCaptionBar::noMaximizeAnywhere() {
     QVERIFY(window_->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
     QStringList boxes;
@@ -207,7 +159,7 @@ void CaptionBarChecks::noMaximizeAnywhere() {
 
 // The bar lies above the client area, whose controls keep their places; the
 // window is still the frame screen readers announce by its caption.
-void CaptionBarChecks::controlsKeepTheirPlaces() {
+void TestCaptionBar::controlsKeepTheirPlaces() {
     QCOMPARE(window_->size(), kWindowSize);
     QCOMPARE(bar_->geometry(), QRect(0, 0, 600, kCaptionBarHeight));
     QWidget* client = Find(*window_, "客户区");
@@ -225,7 +177,7 @@ void CaptionBarChecks::controlsKeepTheirPlaces() {
     QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("二维码生成器ByVelkrand"));
 }
 
-void CaptionBarChecks::doubleClickKeepsTheWindow() {
+void TestCaptionBar::doubleClickKeepsTheWindow() {
     QTest::mouseDClick(bar_, Qt::LeftButton, {}, QPoint(300, kCaptionBarHeight / 2));
     QTest::qWait(500);
     QCOMPARE(window_->windowState(), Qt::WindowNoState);
@@ -234,7 +186,7 @@ void CaptionBarChecks::doubleClickKeepsTheWindow() {
 
 // Once by the box, once by the system menu; the compositor never says
 // whether it minimized the window, so Qt takes the window back to normal.
-void CaptionBarChecks::minimizeAsksTheCompositor() {
+void TestCaptionBar::minimizeAsksTheCompositor() {
     QTest::mouseClick(box(QStringLiteral("最小化")), Qt::LeftButton);
     QVERIFY(window_->isMinimized());
     QTRY_VERIFY(!window_->isMinimized());
@@ -244,7 +196,7 @@ void CaptionBarChecks::minimizeAsksTheCompositor() {
     QCOMPARE(window_->size(), kWindowSize);
 }
 
-void CaptionBarChecks::closeBoxCloses() {
+void TestCaptionBar::closeBoxCloses() {
     QTest::mouseClick(box(QStringLiteral("关闭")), Qt::LeftButton);
     QVERIFY(!window_->isVisible());
 }
@@ -277,10 +229,7 @@ void TestWayland::preferredPlatform_data() {
 void TestWayland::preferredPlatform() {
     QFETCH(QStringList, environment);
     QFETCH(QString, platform);
-    QProcessEnvironment session;
-    for (const QString& variable : environment)
-        session.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    QCOMPARE(PreferredPlatform(session), platform);
+    QCOMPARE(PreferredPlatform(WithChanges(QProcessEnvironment(), environment)), platform);
 }
 
 void TestWayland::refusedStatesKeepTheProgram_data() {
@@ -302,7 +251,7 @@ void TestWayland::refusedStatesKeepTheProgram() {
     QVERIFY2(child.exitCode == 0, child.errors.constData());
 }
 
-// CaptionBarChecks in a child; its protocol log shows that the box and the
+// TestCaptionBar in a child; its protocol log shows that the box and the
 // system menu each asked the compositor to minimize, and that nothing asked
 // it to maximize.
 void TestWayland::captionBarOffersNoMaximize() {
@@ -322,7 +271,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--caption-bar") {
         QApplication app(argc, argv);
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
-        CaptionBarChecks checks;
+        TestCaptionBar checks;
         return QTest::qExec(&checks, 1, argv);
     }
     QCoreApplication app(argc, argv);

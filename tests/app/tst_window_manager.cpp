@@ -2,6 +2,7 @@
 // the client area, is centred on the screen, and stays where it was after a
 // refused maximize or fullscreen request. Skips when Xvfb, the window
 // manager or the X utilities are missing.
+#include "child_processes.h"
 #include "support/private_service_peer.h"
 
 #include <QProcess>
@@ -26,29 +27,6 @@ struct EndServiceOn {
         if (const pid_t service = testsupport::ServerPid(socketPath); service > 0)
             testsupport::KillAndWait(service, SIGTERM);
     }
-};
-
-// A process in a process group of its own, so that stopping it also stops
-// what it started (a window manager's private D-Bus, for one).
-class GroupProcess {
-public:
-    GroupProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-        process_.setProcessEnvironment(environment);
-        process_.setChildProcessModifier([] { ::setsid(); });
-        process_.start(program, arguments);
-    }
-    ~GroupProcess() {
-        if (process_.state() == QProcess::NotRunning) return;
-        ::kill(-static_cast<pid_t>(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(3000)) {
-            ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
-            process_.waitForFinished(3000);
-        }
-    }
-    QProcess& process() { return process_; }
-
-private:
-    QProcess process_;
 };
 
 // Runs a short X utility to its end; whether it succeeded.
@@ -121,15 +99,9 @@ void TestWindowManager::frameCentredAndKept() {
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    // Xvfb picks a free display number and writes it to its standard output.
-    GroupProcess server(QStringLiteral("Xvfb"),
-                        {"-displayfd", "1", "-screen", "0",
-                         QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), "-nolisten", "tcp"},
-                        environment);
-    QVERIFY(server.process().waitForReadyRead(10000));
-    const QString display = QString::fromLatin1(server.process().readLine()).trimmed();
-    QVERIFY(!display.isEmpty());
-    environment.insert(QStringLiteral("DISPLAY"), u':' + display);
+    const PrivateXServer server(QSize(kScreenWidth, kScreenHeight));
+    QVERIFY(!server.display().isEmpty());
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
 
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());

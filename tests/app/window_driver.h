@@ -2,17 +2,22 @@
 #pragma once
 
 #include "app/controls.h"
+#include "app/edit_box_text.h"
 #include "app/main_window.h"
+#include "app/window_controls.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <cstdint>
+#include <vector>
+
+// The control named `name`, as the window's own lookup finds it: a name that
+// is missing or of another kind throws, which fails the test that asked.
 template <class T = QWidget>
 T* Find(const MainWindow& window, const char* name) {
-    auto* widget = window.findChild<T*>(QString::fromUtf8(name));
-    if (!widget) qFatal("no control %s", name);
-    return widget;
+    return RequireControl<T>(window, name);
 }
 
 // Key events carrying the text: QTest::keyClicks cannot send Chinese.
@@ -35,4 +40,12 @@ inline void Fill(const MainWindow& window, const QStringList& fields) {
         const auto split = field.indexOf(u'=');
         SetContent(Find(window, field.left(split).toUtf8().constData()), field.mid(split + 1));
     }
+}
+
+// Fills `fields` as Fill does, clicks the generate button named `button` and
+// returns the bytes the picture box then holds.
+inline std::vector<std::uint8_t> Generate(const MainWindow& window, const QStringList& fields, const QString& button) {
+    Fill(window, fields);
+    QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
+    return Find<PictureBox>(window, "图片框1")->picture();
 }

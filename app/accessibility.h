@@ -1,0 +1,30 @@
+// How screen readers meet the window: the window a frame named by its
+// caption, each page a pane named by its header, the picture box an image
+// with its own actions, and every box named as a sighted user reads it.
+#pragma once
+
+#include "app/control_table.h"
+
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+// Makes screen readers see the window's own widgets as above: MainWindow a
+// frame (a plain top-level QWidget would be an unnamed filler to them), the
+// pages of a TabControl panes, a PictureBox an image whose description says
+// whether a QR code is shown, whose actions are the box's own actions and
+// whose open context menu is its child. Installed once, whoever asks first;
+// the constructors of those widgets ask.
+void InstallAccessibleInterfaces();
+
+// The accessible name of an edit box from the caption of the label in front
+// of it: the caption without its colons ("电话号码： +86" gives "电话号码 +86").
+QString AccessibleNameFromCaption(QString caption);
+
+// Names the boxes built from `table` below `clientArea` for screen readers:
+// an edit box by the label in front of it (AccessibleNameFromCaption), a
+// multi-line box by what its page is for ("文本内容"), the picture box by its
+// group's caption. Throws ControlLookupError when a row's control is missing.
+void NameBoxesForScreenReaders(std::span<const ControlRow> table, const QWidget& clientArea);

@@ -1,0 +1,35 @@
+// The window's own light classic colours, whatever the desktop's theme: the
+// layout was drawn for them, and a dark theme would leave black captions on
+// dark faces.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+class QStyle;
+class QWidget;
+
+// The grey behind the window's group boxes and tab control.
+inline const QColor kWindowBackground(192, 192, 192);
+// The red of warning captions: 标签11, and the length counter past its limit.
+inline const QColor kWarningRed(255, 0, 0);
+
+// The window's own light palette, whatever the desktop theme: black text on
+// a light button face, black on white in edit boxes.
+QPalette ClassicPalette();
+
+// A style that paints with the palette it is given; owned by the caller.
+QStyle* CreatePaletteStyle();
+
+// Gives `window` and every widget now inside it a CreatePaletteStyle style,
+// owned by `window`: Qt hands a widget's style on to none of its children.
+void PaintWithPalette(QWidget& window);
+
+// `widget` paints its whole background in `colour`.
+void FillWith(QWidget& widget, const QColor& colour);
+
+// `widget`'s caption (its window text) in `colour`.
+void SetTextColour(QWidget& widget, const QColor& colour);
+
+// An edit box black on white, read-only or not, focused or not.
+void SetEditColours(QWidget& edit);

@@ -1,0 +1,10 @@
+// The save library's plain images as Qt takes them.
+#pragma once
+
+#include "save/image.h"
+
+#include <QImage>
+
+// A copy of `image` as an RGB888 QImage, which owns its pixels; a null image
+// when `image` holds fewer bytes than its size needs or memory runs out.
+QImage ToQImage(const save::Image& image);
