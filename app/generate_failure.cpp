@@ -1,6 +1,6 @@
 #include "app/generate_failure.h"
 
-#include "save/save.h"
+#include "save/image.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The message a generate shows when it has no picture to show.
 #pragma once
 
-#include "qr/qr.h"
+#include "qr/fetch.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "app/length_counter.h"
 
-#include "qr/qr.h"
+#include "qr/encoding.h"
 
 std::size_t CountCodePageBytes(std::string_view utf8) {
-    return qr::WideToMultiByte(qr::AnsiToWide(utf8, qr::kSystemCodePage), qr::kCodePageGb18030).size();
+    return qr::WideToMultiByte(qr::AnsiToWide(utf8, qr::kSystemCodePage), qr::CodePage::Gb18030).size();
 }
 
 std::string LengthCounterCaption(std::size_t bytes) {

@@ -14,7 +14,9 @@
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
-#include "save/save.h"
+#include "qr/scan.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +35,7 @@ const QKeySequence kCopyPictureKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
 }  // namespace
 
-MainWindow::MainWindow(Platform& platform, qr::ServiceOptions service)
+MainWindow::MainWindow(Platform& platform, qr::ServiceRoute service)
     : platform_(platform), service_(std::move(service)) {
     InstallAccessibleInterfaces();
     setObjectName(QStringLiteral("主窗口"));
@@ -110,12 +112,11 @@ void MainWindow::onTextEdited() {
 }
 
 void MainWindow::run(const qr::PageOutcome& outcome) {
-    if (const auto* refusal = std::get_if<qr::Refusal>(&outcome)) {
+    if (const auto* refusal = std::get_if<qr::FieldRefusal>(&outcome)) {
         platform_.messageBox(refusal->message, msgbox::kStopIcon, refusal->title);
         return;
     }
-    const auto& request = std::get<qr::QrRequest>(outcome);
-    ShowQrImage(qr::RequestPrefix(request.kind, service_.baseAddress), request.encodedPayload);
+    ShowQrImage(std::get<qr::PagePlan>(outcome));
 }
 
 void MainWindow::GenerateTextQr() {
@@ -148,16 +149,16 @@ void MainWindow::GenerateWifiQr() {
     run(qr::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
 }
 
-void MainWindow::ShowQrImage(const std::string& prefix, const std::string& encodedPayload) {
+void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
     qr::FetchResult fetched;
     {
         // The fetch and the read-back run on this thread: the window takes no
         // input meanwhile.
         const BusyWhileFetching busy;
-        fetched = qr::FetchFromService(service_, prefix + encodedPayload);
+        fetched = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress));
         // A copy: the failure message names what is wrong with the bytes.
         controls_.picture->setPicture(fetched.body);
-        shownPayload_ = qr::RequestedText(prefix + encodedPayload);
+        shownPayload_ = qr::SymbolText(plan);
         shownCheck_ = CheckPicture(controls_.picture->shownImage(), shownPayload_);
     }
     // An error page stays stored as the picture but shows nothing, so the

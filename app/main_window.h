@@ -4,7 +4,8 @@
 #include "app/picture_check.h"
 #include "app/platform.h"
 #include "app/window_controls.h"
-#include "qr/qr.h"
+#include "qr/pages.h"
+#include "qr/private_service.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // `service` names the QR image service; tests point it at their own.
-    explicit MainWindow(Platform& platform, qr::ServiceOptions service = {});
+    explicit MainWindow(Platform& platform, qr::ServiceRoute service = {});
 
     // The chosen save format: "jpg", "png", "bmp", or "" before any choice.
     const std::string& SaveFormat() const { return saveFormat_; }
@@ -38,10 +39,11 @@ public:
     void GenerateSmsQr();
     void GenerateWifiQr();
 
-    // Fetches prefix + encodedPayload and stores the bytes as the picture,
+    // Fetches the plan's RequestUrl and stores the bytes as the picture,
     // replacing the earlier one; tells the user when they are no picture, or
-    // a picture that does not read back as the payload (CheckPicture).
-    void ShowQrImage(const std::string& prefix, const std::string& encodedPayload);
+    // a picture that does not read back as the plan's SymbolText
+    // (CheckPicture).
+    void ShowQrImage(const qr::PagePlan& plan);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the
     // box is checked.
@@ -66,7 +68,7 @@ private:
     void run(const qr::PageOutcome& outcome);
 
     Platform& platform_;
-    qr::ServiceOptions service_;
+    qr::ServiceRoute service_;
     std::string saveFormat_;
     // The folder's bytes as the picker gave them: 编辑框3 shows a readable
     // form, which loses a name that is not UTF-8 (GBK from another system).

@@ -3,8 +3,10 @@
 // picture they save, copy or drag away.
 #pragma once
 
+#include "save/image.h"
 #include "save/module_scale.h"
-#include "save/save.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 
 #include <QImage>
 

@@ -4,6 +4,9 @@
 #include "app/drag_folder.h"
 #include "app/platform.h"
 #include "app/qt_image.h"
+#include "save/atomic_write.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/picture_check.h"
-#include "save/save.h"
+#include "save/image.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,7 +1,7 @@
 // The save library's plain images as Qt takes them.
 #pragma once
 
-#include "save/save.h"
+#include "save/image.h"
 
 #include <QImage>
 

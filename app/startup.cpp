@@ -7,15 +7,15 @@
 #include "app/drag_folder.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
-#include "qr/qr.h"
+#include "qr/private_service.h"
 #include "qr/window_presence.h"
+#include "save/atomic_write.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -39,10 +39,6 @@ QString PreferredPlatform(const QProcessEnvironment& environment) {
     return QStringLiteral("xcb");
 }
 
-void IgnoreFileSizeLimitSignal() {
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 int RunQrGenerator(int& argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (const auto information = InformationRequested(args)) {
@@ -54,7 +50,7 @@ int RunQrGenerator(int& argc, char** argv) {
         std::fputs(noDisplay->c_str(), stderr);
         return 1;
     }
-    IgnoreFileSizeLimitSignal();
+    save::IgnoreFileSizeLimitSignal();
     // Through XWayland the desktop's window manager frames the window with
     // the desktop's own title bar, keeps its size fixed and lets it centre
     // itself; on Wayland alone the window draws its own caption bar, cannot
@@ -75,7 +71,7 @@ int RunQrGenerator(int& argc, char** argv) {
     // Counted as open from here on, the window keeps the service running;
     // started while the window is built, the service is ready for the first
     // generate.
-    const qr::ServiceOptions service = qr::DesktopServiceOptions();
+    const qr::ServiceRoute service = qr::DesktopServiceRoute();
     const qr::WindowPresence presence(service);
     qr::WakeService(service);
 

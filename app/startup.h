@@ -17,9 +17,5 @@ void InstallChineseTranslations(QApplication& app);
 // always so when the user named a platform in QT_QPA_PLATFORM.
 QString PreferredPlatform(const QProcessEnvironment& environment);
 
-// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which
-// the save reports, instead of SIGXFSZ killing the program mid-save.
-void IgnoreFileSizeLimitSignal();
-
 // The program: builds the window, shows it, runs until it is closed.
 int RunQrGenerator(int& argc, char** argv);

@@ -1,4 +1,4 @@
-#include "qr/qr.h"
+#include "qr/encoding.h"
 
 #include <iconv.h>
 
@@ -8,13 +8,14 @@
 namespace qr {
 namespace {
 
-const char* IconvName(int codePage) {
+// iconv's name for a code page; nullptr for a value outside CodePage.
+const char* IconvName(CodePage codePage) {
     switch (codePage) {
-    case kCodePageGbk: return "CP936";
-    case kCodePageGb18030: return "GB18030";
-    case kCodePageUtf8: return "UTF-8";
-    default: return nullptr;
+    case CodePage::Gbk: return "CP936";
+    case CodePage::Gb18030: return "GB18030";
+    case CodePage::Utf8: return "UTF-8";
     }
+    return nullptr;
 }
 
 // Explicit byte order, so iconv neither writes nor expects a byte order mark.
@@ -84,7 +85,7 @@ std::size_t OneWideCharacter(std::string_view rest) {
 
 }  // namespace
 
-Bytes AnsiToWide(std::string_view text, int codePage) {
+Bytes AnsiToWide(std::string_view text, CodePage codePage) {
     static constexpr char kReplacementCharacter[] = {'\xFD', '\xFF'};  // U+FFFD, little-endian
     const Converter converter(kWideName, IconvName(codePage));
     std::string wide;
@@ -93,7 +94,7 @@ Bytes AnsiToWide(std::string_view text, int codePage) {
     return Bytes(wide.begin(), wide.end());
 }
 
-std::string WideToMultiByte(const Bytes& wide, int codePage) {
+std::string WideToMultiByte(const Bytes& wide, CodePage codePage) {
     std::size_t length = 0;
     while (length + 1 < wide.size() && (wide[length] != 0 || wide[length + 1] != 0))
         length += 2;
@@ -103,11 +104,11 @@ std::string WideToMultiByte(const Bytes& wide, int codePage) {
     return converter.convert({reinterpret_cast<const char*>(wide.data()), length}, "?", OneWideCharacter);
 }
 
-std::string AnsiToUtf8(std::string_view text, int codePage) {
-    return WideToMultiByte(AnsiToWide(text, codePage), kCodePageUtf8);
+std::string AnsiToUtf8(std::string_view text, CodePage codePage) {
+    return WideToMultiByte(AnsiToWide(text, codePage), CodePage::Utf8);
 }
 
-std::string EncodePayload(std::string_view payload, int codePage) {
+std::string EncodePayload(std::string_view payload, CodePage codePage) {
     if (payload.empty()) return {};
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     const std::string utf8 = AnsiToUtf8(payload, codePage);

@@ -1,4 +1,4 @@
-#include "qr/qr.h"
+#include "qr/fetch.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -120,11 +120,12 @@ FetchFailure FailureOf(CURLcode code, const Transfer& transfer) {
     return FetchFailure::Interrupted;
 }
 
-class Options {
+// Sets libcurl options one after another; ok() tells whether every one took.
+class CurlOptions {
 public:
-    explicit Options(CURL* easy) : easy_(easy) {}
+    explicit CurlOptions(CURL* easy) : easy_(easy) {}
     template <typename Value>
-    Options& set(CURLoption option, Value value) {
+    CurlOptions& set(CURLoption option, Value value) {
         ok_ = ok_ && curl_easy_setopt(easy_, option, value) == CURLE_OK;
         return *this;
     }
@@ -156,7 +157,7 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     // answered by the server, and the request stays the minimal one the
     // service expects. Without the cookie engine switched on, no cookie is
     // stored or sent; without FOLLOWLOCATION a redirect's body is the result.
-    Options options(easy.get());
+    CurlOptions options(easy.get());
     options.set(CURLOPT_URL, url.c_str())
         .set(CURLOPT_PROTOCOLS_STR, "http")
         .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0))
@@ -187,17 +188,6 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     const FetchFailure failure = FailureOf(curl_easy_perform(easy.get()), transfer);
     if (failure == FetchFailure::Unusable) return {{}, failure};
     return {std::move(transfer.body), failure};
-}
-
-std::string DefaultServiceBase() {
-    return QRGEN_SERVICE_BASE;
-}
-
-std::string RequestPrefix(RequestKind kind, std::string_view serviceBase) {
-    std::string prefix(serviceBase);
-    prefix += "/api.php?el=l&m=10&w=300&text=";
-    if (kind == RequestKind::TextMessage) prefix += "smsto";
-    return prefix;
 }
 
 }  // namespace qr

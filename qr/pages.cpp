@@ -1,4 +1,7 @@
-#include "qr/qr.h"
+#include "qr/pages.h"
+
+#include "msgbox/msgbox.h"
+#include "qr/encoding.h"
 
 #include <initializer_list>
 
@@ -7,7 +10,7 @@ namespace {
 
 // The labels and messages below are UTF-8 literals, the system code page's
 // own form; another system code page would need them converted.
-static_assert(kSystemCodePage == kCodePageUtf8);
+static_assert(kSystemCodePage == CodePage::Utf8);
 
 // One emptiness check of a page: a field left empty refuses with the message.
 struct FieldCheck {
@@ -17,13 +20,13 @@ struct FieldCheck {
 };
 
 // Runs the checks in order; the first empty field refuses, and no payload is
-// built. Otherwise the payload is built and encoded.
+// built. Otherwise the payload is built.
 template <typename BuildPayload>
-PageOutcome Plan(std::initializer_list<FieldCheck> checks, RequestKind kind, BuildPayload buildPayload) {
+PageOutcome PlanPage(std::initializer_list<FieldCheck> checks, RequestKind kind, BuildPayload buildPayload) {
     for (const auto& check : checks) {
-        if (check.field.empty()) return Refusal{std::string(check.message), std::string(check.title)};
+        if (check.field.empty()) return FieldRefusal{std::string(check.message), std::string(check.title)};
     }
-    return QrRequest{kind, EncodePayload(buildPayload(), kSystemCodePage)};
+    return PagePlan{kind, std::string(buildPayload())};
 }
 
 constexpr std::string_view kCardIncomplete = "请把个人资料填写完整，如果没有请填“无”。";
@@ -57,12 +60,12 @@ std::string BuildWifiPayload(std::string_view networkName, std::string_view pass
 }
 
 PageOutcome PlanTextQr(std::string_view text) {
-    return Plan({{text, "生成失败！请输入文本内容！", "错误！"}}, RequestKind::Plain, [&] { return text; });
+    return PlanPage({{text, "生成失败！请输入文本内容！", "错误！"}}, RequestKind::Plain, [&] { return text; });
 }
 
 PageOutcome PlanCardQr(const CardFields& card) {
     // The check order differs from the order of the card's lines.
-    return Plan(
+    return PlanPage(
         {
             {card.qq, kCardIncomplete},
             {card.name, kCardIncomplete},
@@ -78,18 +81,18 @@ PageOutcome PlanCardQr(const CardFields& card) {
 }
 
 PageOutcome PlanUrlQr(std::string_view address) {
-    return Plan({{address, "请输入网址！"}}, RequestKind::Plain, [&] { return address; });
+    return PlanPage({{address, "请输入网址！"}}, RequestKind::Plain, [&] { return address; });
 }
 
 PageOutcome PlanSmsQr(std::string_view number, std::string_view body) {
     // The body is checked first although the number leads the payload.
-    return Plan({{body, "请输入短信内容！"}, {number, "请输入电话号码！"}}, RequestKind::TextMessage,
-                [&] { return BuildSmsPayload(number, body); });
+    return PlanPage({{body, "请输入短信内容！"}, {number, "请输入电话号码！"}}, RequestKind::TextMessage,
+                    [&] { return BuildSmsPayload(number, body); });
 }
 
 PageOutcome PlanWifiQr(std::string_view networkName, std::string_view password) {
-    return Plan({{networkName, "请输入网络名称！"}, {password, "请输入密码！如果没有密码请输入“无”"}},
-                RequestKind::Plain, [&] { return BuildWifiPayload(networkName, password); });
+    return PlanPage({{networkName, "请输入网络名称！"}, {password, "请输入密码！如果没有密码请输入“无”"}},
+                    RequestKind::Plain, [&] { return BuildWifiPayload(networkName, password); });
 }
 
 }  // namespace qr

@@ -37,21 +37,10 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The picture as the reader takes it, in a memory file that becomes its
 // standard input: no pipe to keep fed while the reader works.
 bool WritePicture(int fd, const std::uint8_t* rgb, int width, int height, int rowBytes) {
+    using reader_protocol::WriteAll;
     const std::string header = reader_protocol::Header(width, height);
     if (!WriteAll(fd, header.data(), header.size())) return false;
     const std::size_t packed = 3 * static_cast<std::size_t>(width);
@@ -67,7 +56,7 @@ bool WritePicture(int fd, const std::uint8_t* rgb, int width, int height, int ro
 // Starts `program` with `input` as its standard input and `output` as its
 // standard output; nothing else of this process's goes with it, and every
 // signal starts out at its default. -1 when it cannot be started.
-pid_t Spawn(const std::string& program, int input, int output) {
+pid_t SpawnReader(const std::string& program, int input, int output) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -97,7 +86,7 @@ pid_t Spawn(const std::string& program, int input, int output) {
 }
 
 // What the reader says on `fd` until it closes it or the deadline passes.
-std::string Collect(int fd, Clock::time_point deadline) {
+std::string CollectAnswer(int fd, Clock::time_point deadline) {
     std::string answer;
     char buffer[4096];
     for (;;) {
@@ -154,6 +143,18 @@ std::string Record(char decoder, const std::optional<std::string>& read) {
     return record;
 }
 
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 DecoderReadings ParseRecords(const std::string& answer) {
     DecoderReadings readings;
     for (std::size_t at = 0; at + 6 <= answer.size();) {
@@ -200,10 +201,10 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     if (pipe2(channel, O_CLOEXEC) != 0) return {};
     const Fd answer(channel[0]);
     Fd childEnd(channel[1]);
-    const pid_t pid = Spawn(program, picture.get(), childEnd.get());
+    const pid_t pid = SpawnReader(program, picture.get(), childEnd.get());
     childEnd.reset();
     if (pid < 0) return {};
-    const std::string said = Collect(answer.get(), deadline);
+    const std::string said = CollectAnswer(answer.get(), deadline);
     // Done or out of time: either way it goes now, and is reaped.
     kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,9 +44,12 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
 // standard input, and the readings as it answers on its standard output.
 namespace reader_protocol {
 
+// The header: kMagic, then width and height as 32-bit little-endian.
 inline constexpr char kMagic[4] = {'Q', 'R', 'P', 'X'};
-inline constexpr int kHeaderBytes = 12;  // magic, then width and height as 32-bit little-endian
+inline constexpr int kHeaderBytes = 12;
+// The largest picture the reader takes.
 inline constexpr long long kMaxPixels = 4096LL * 4096;
+// The letters that say which decoder a record is from.
 inline constexpr char kZxing = 'X';
 inline constexpr char kZbar = 'Z';
 
@@ -58,6 +62,9 @@ std::optional<std::pair<int, int>> ParseHeader(const std::string& header);
 std::string Record(char decoder, const std::optional<std::string>& read);
 // The readings in `answer`; a record cut short counts as not read.
 DecoderReadings ParseRecords(const std::string& answer);
+// Writes all `size` bytes to `fd`, through interruptions by signals; false
+// when the write fails otherwise. Both ends write the pipe and file with it.
+bool WriteAll(int fd, const void* data, std::size_t size);
 
 }  // namespace reader_protocol
 

@@ -3,7 +3,7 @@
 // qr/picture_reader.h). Started by the desktop program for pictures it cannot
 // read cheaply itself; it limits its own processor time and memory first.
 #include "qr/picture_reader.h"
-#include "qr/qr.h"
+#include "qr/scan.h"
 #include "qr/zbar_scan.h"
 
 #include <sys/resource.h>
@@ -39,15 +39,9 @@ bool ReadExactly(int fd, std::string& into, std::size_t size) {
     return true;
 }
 
-bool Say(const std::string& record) {
-    std::size_t at = 0;
-    while (at < record.size()) {
-        const ssize_t written = write(STDOUT_FILENO, record.data() + at, record.size() - at);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        at += static_cast<std::size_t>(written);
-    }
-    return true;
+// Writes one decoder's record on standard output.
+bool WriteRecord(const std::string& record) {
+    return qr::reader_protocol::WriteAll(STDOUT_FILENO, record.data(), record.size());
 }
 
 }  // namespace
@@ -64,8 +58,10 @@ int main() {
     try {
         if (!ReadExactly(STDIN_FILENO, pixels, 3 * static_cast<std::size_t>(width) * height)) return 2;
         const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
-        if (!Say(protocol::Record(protocol::kZxing, qr::ReadQrPayload(rgb, width, height, 3 * width)))) return 1;
-        if (!Say(protocol::Record(protocol::kZbar, qr::ReadQrPayloadWithZbar(rgb, width, height, 3 * width)))) return 1;
+        if (!WriteRecord(protocol::Record(protocol::kZxing, qr::ReadQrPayload(rgb, width, height, 3 * width))))
+            return 1;
+        if (!WriteRecord(protocol::Record(protocol::kZbar, qr::ReadQrPayloadWithZbar(rgb, width, height, 3 * width))))
+            return 1;
     } catch (const std::exception&) {  // out of memory: what was said stands
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "qr/qr.h"
+#include "qr/private_service.h"
 
 #include "qr/service_folder.h"
 
@@ -32,48 +32,48 @@ constexpr auto kStartPoll = std::chrono::milliseconds(2);
 // Who answers on the socket: nobody, this user's service running the
 // installed program file, this user's service running another (an older
 // version left running, or a newer one), or another account's server.
-struct Answerer {
+struct SocketAnswerer {
     enum class Kind { None, Ours, Stale, Foreign } kind = Kind::None;
     pid_t pid = -1;
 };
 
 // `program`: the file the service must run; nothing when none is installed.
-Answerer Identify(int connected, const std::optional<FileIdentity>& program) {
+SocketAnswerer IdentifyPeer(int connected, const std::optional<FileIdentity>& program) {
     ucred peer{};
     socklen_t peerSize = sizeof peer;
     if (getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != geteuid())
-        return {Answerer::Kind::Foreign};
+        return {SocketAnswerer::Kind::Foreign};
     // Without /proc the file cannot be known; the account's own service
     // is then taken as it is.
     const std::optional<FileIdentity> running = RunningProgramOf(peer.pid);
     const bool current = !running || running == program;
-    return {current ? Answerer::Kind::Ours : Answerer::Kind::Stale, peer.pid};
+    return {current ? SocketAnswerer::Kind::Ours : SocketAnswerer::Kind::Stale, peer.pid};
 }
 
-// Connects once.
-Answerer Probe(const std::string& socketPath, const std::optional<FileIdentity>& program) {
+// Connects to the service's socket once to see who answers.
+SocketAnswerer ProbeServiceSocket(const std::string& socketPath, const std::optional<FileIdentity>& program) {
+    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+    if (!address) return {};
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
-    Answerer answer;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) answer = Identify(fd, program);
+    SocketAnswerer answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
+        answer = IdentifyPeer(fd, program);
     close(fd);
     return answer;
 }
 
 // Gone, or a zombie about to be reaped by init.
-bool Gone(pid_t pid) {
+bool ProcessGone(pid_t pid) {
     return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Stops a service that runs another program file and waits until it has
 // let go of the socket.
-void StopStale(pid_t pid) {
+void StopStaleService(pid_t pid) {
     kill(pid, SIGTERM);
     const auto deadline = Clock::now() + kStartWait;
-    while (!Gone(pid) && Clock::now() < deadline)
+    while (!ProcessGone(pid) && Clock::now() < deadline)
         std::this_thread::sleep_for(kStartPoll);
 }
 
@@ -87,14 +87,14 @@ struct PendingStart {
 std::mutex startsGuard;
 std::map<std::string, PendingStart> pendingStarts;
 
-std::optional<pid_t> StartPending(const std::string& socketPath) {
+std::optional<pid_t> PendingStartFor(const std::string& socketPath) {
     const std::lock_guard lock(startsGuard);
     const auto pending = pendingStarts.find(socketPath);
     if (pending == pendingStarts.end() || Clock::now() - pending->second.at >= kStartWait) return std::nullopt;
     return pending->second.pid;
 }
 
-void SetPending(const std::string& socketPath, std::optional<pid_t> pid) {
+void NotePendingStart(const std::string& socketPath, std::optional<pid_t> pid) {
     const std::lock_guard lock(startsGuard);
     if (pid)
         pendingStarts[socketPath] = {Clock::now(), *pid};
@@ -105,14 +105,14 @@ void SetPending(const std::string& socketPath, std::optional<pid_t> pid) {
 // What came of starting the service: its process id, or why it did not
 // run: ProgramMissing or ProgramUnrunnable, CannotConnect when no process
 // could be made.
-struct Started {
+struct ServiceStart {
     FetchFailure failure = FetchFailure::None;
     pid_t pid = -1;
 };
 
 // Reads the start's report until every writer is gone: the service's
 // process id from the first child, then the error of a failed exec.
-Started ReadStartReport(int report) {
+ServiceStart ReadStartReport(int report) {
     unsigned char bytes[sizeof(pid_t) + sizeof(int)];
     std::size_t got = 0;
     const auto deadline = Clock::now() + kStartWait;
@@ -124,7 +124,7 @@ Started ReadStartReport(int report) {
         if (n > 0) got += std::size_t(n);
         if (n < 0 && errno != EINTR) break;
     }
-    Started started;
+    ServiceStart started;
     if (got < sizeof(pid_t)) return {FetchFailure::CannotConnect};
     std::memcpy(&started.pid, bytes, sizeof(pid_t));
     if (started.pid <= 0) return {FetchFailure::CannotConnect};
@@ -140,7 +140,7 @@ Started ReadStartReport(int report) {
 // Detached: its own session, no terminal, adopted by init through a second
 // fork so that no zombie is left behind. A pipe that closes on exec tells
 // whether the program ran, at once.
-Started Start(const PrivateService& service, const std::string& folder) {
+ServiceStart StartServiceProcess(const PrivateService& service, const std::string& folder) {
     const std::string socketPath = SocketPathIn(folder);
     const std::string windowLock = WindowLockPathIn(folder);
     const std::string idleExit = std::to_string(service.idleExitSeconds);
@@ -185,49 +185,53 @@ Started Start(const PrivateService& service, const std::string& folder) {
     }
     close(report[1]);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
-    const Started started = ReadStartReport(report[0]);
+    const ServiceStart started = ReadStartReport(report[0]);
     close(report[0]);
-    if (started.failure == FetchFailure::None) SetPending(socketPath, started.pid);
+    if (started.failure == FetchFailure::None) NotePendingStart(socketPath, started.pid);
     return started;
 }
 
 // None once the user's own service from the installed file answers:
 // a stale one is stopped, and one is started when none answers.
-FetchFailure Reach(const PrivateService& service, const std::string& folder,
-                   const std::optional<FileIdentity>& program) {
+FetchFailure ReachCurrentService(const PrivateService& service, const std::string& folder,
+                                 const std::optional<FileIdentity>& program) {
     const std::string socketPath = SocketPathIn(folder);
-    Answerer answer = Probe(socketPath, program);
-    if (answer.kind == Answerer::Kind::Stale) {
-        StopStale(answer.pid);
+    SocketAnswerer answer = ProbeServiceSocket(socketPath, program);
+    if (answer.kind == SocketAnswerer::Kind::Stale) {
+        StopStaleService(answer.pid);
         // With no window holding it, the folder went with that service.
         if (MakeServiceFolder(service).check != FolderCheck::Private) return FetchFailure::CannotConnect;
-        answer = Probe(socketPath, program);
+        answer = ProbeServiceSocket(socketPath, program);
     }
-    if (answer.kind == Answerer::Kind::None) {
-        std::optional<pid_t> starting = StartPending(socketPath);
+    if (answer.kind == SocketAnswerer::Kind::None) {
+        std::optional<pid_t> starting = PendingStartFor(socketPath);
         if (!starting) {
-            const Started started = Start(service, folder);
+            const ServiceStart started = StartServiceProcess(service, folder);
             if (started.failure != FetchFailure::None) return started.failure;
             starting = started.pid;
         }
         const auto deadline = Clock::now() + kStartWait;
-        while (answer.kind == Answerer::Kind::None && Clock::now() < deadline) {
+        while (answer.kind == SocketAnswerer::Kind::None && Clock::now() < deadline) {
             // Checked before the probe: one that stepped aside for another
             // service leaves that one answering.
-            const bool ended = Gone(*starting);
-            answer = Probe(socketPath, program);
-            if (ended && answer.kind == Answerer::Kind::None) {
-                SetPending(socketPath, std::nullopt);
+            const bool ended = ProcessGone(*starting);
+            answer = ProbeServiceSocket(socketPath, program);
+            if (ended && answer.kind == SocketAnswerer::Kind::None) {
+                NotePendingStart(socketPath, std::nullopt);
                 return FetchFailure::ProgramUnrunnable;
             }
-            if (answer.kind == Answerer::Kind::None) std::this_thread::sleep_for(kStartPoll);
+            if (answer.kind == SocketAnswerer::Kind::None) std::this_thread::sleep_for(kStartPoll);
         }
     }
-    if (answer.kind != Answerer::Kind::None) SetPending(socketPath, std::nullopt);
-    return answer.kind == Answerer::Kind::Ours ? FetchFailure::None : FetchFailure::CannotConnect;
+    if (answer.kind != SocketAnswerer::Kind::None) NotePendingStart(socketPath, std::nullopt);
+    return answer.kind == SocketAnswerer::Kind::Ours ? FetchFailure::None : FetchFailure::CannotConnect;
 }
 
 }  // namespace
+
+std::string DefaultServiceBase() {
+    return QRGEN_SERVICE_BASE;
+}
 
 std::vector<std::string> ServiceProgramCandidates(const std::string& executable) {
     const std::string folder = executable.substr(0, executable.rfind('/') + 1);
@@ -236,7 +240,7 @@ std::vector<std::string> ServiceProgramCandidates(const std::string& executable)
             normal(folder + "../service/qr-image-service")};
 }
 
-ServiceOptions DesktopServiceOptions() {
+ServiceRoute DesktopServiceRoute() {
 #if QRGEN_PRIVATE_SERVICE
     const ProgramFile self = ThisProgram();
     const std::vector<std::string> candidates = ServiceProgramCandidates(self.path);
@@ -258,33 +262,34 @@ ServiceOptions DesktopServiceOptions() {
 #endif
 }
 
-void WakeService(const ServiceOptions& service) {
-    if (!service.privateService) return;
-    const ServiceFolder folder = MakeServiceFolder(*service.privateService);
+void WakeService(const ServiceRoute& route) {
+    if (!route.privateService) return;
+    const ServiceFolder folder = MakeServiceFolder(*route.privateService);
     if (folder.check != FolderCheck::Private) return;
-    const Answerer answer = Probe(SocketPathIn(folder.path), IdentityOf(service.privateService->program));
+    const SocketAnswerer answer =
+        ProbeServiceSocket(SocketPathIn(folder.path), IdentityOf(route.privateService->program));
     // A stale one is left to the first generate, which waits for it to end.
-    if (answer.kind == Answerer::Kind::None) Start(*service.privateService, folder.path);
+    if (answer.kind == SocketAnswerer::Kind::None) StartServiceProcess(*route.privateService, folder.path);
 }
 
-FetchResult FetchFromService(const ServiceOptions& service, const std::string& url) {
-    if (!service.privateService) return FetchUrl(url, service.limits);
-    const PrivateService& own = *service.privateService;
-    if (Replaced(own.windowProgram)) return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
+FetchResult FetchFromService(const ServiceRoute& route, const std::string& url) {
+    if (!route.privateService) return FetchUrl(url, route.limits);
+    const PrivateService& own = *route.privateService;
+    if (ProgramFileReplaced(own.windowProgram)) return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
     const ServiceFolder folder = MakeServiceFolder(own);
     if (folder.check != FolderCheck::Private) return {{}, FetchFailure::FolderUnusable, folder.path, folder.check};
     FetchResult result{{}, FetchFailure::CannotConnect};
-    // A service that ended between Reach and the request's own connect
-    // refused it unsent, as does one that is not the one Reach saw: reaching
-    // it again starts a new one.
+    // A service that ended between ReachCurrentService and the request's own
+    // connect refused it unsent, as does one that is not the one it saw:
+    // reaching it again starts a new one.
     for (int attempt = 0; attempt < 2 && result.failure == FetchFailure::CannotConnect; ++attempt) {
         // The file the service must run: the one installed now.
         const std::optional<FileIdentity> program = IdentityOf(own.program);
-        const FetchFailure reached = Reach(own, folder.path, program);
+        const FetchFailure reached = ReachCurrentService(own, folder.path, program);
         if (reached == FetchFailure::CannotConnect) break;
         if (reached != FetchFailure::None) return {{}, reached, own.program};
-        result = FetchUrl(url, service.limits, SocketPathIn(folder.path), [&program](int connected) {
-            return Identify(connected, program).kind == Answerer::Kind::Ours;
+        result = FetchUrl(url, route.limits, SocketPathIn(folder.path), [&program](int connected) {
+            return IdentifyPeer(connected, program).kind == SocketAnswerer::Kind::Ours;
         });
     }
     return result;

@@ -30,7 +30,7 @@ ProgramFile ProgramAt(const std::string& path) {
     return {path, IdentityOf(path)};
 }
 
-bool Replaced(const ProgramFile& program) {
+bool ProgramFileReplaced(const ProgramFile& program) {
     return !program.path.empty() && IdentityOf(program.path) != program.startedFrom;
 }
 

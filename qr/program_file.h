@@ -40,6 +40,6 @@ ProgramFile ProgramAt(const std::string& path);
 
 // Whether `program`'s path no longer names the file it was started from
 // (replaced or removed). False for an empty path: nothing to check.
-bool Replaced(const ProgramFile& program);
+bool ProgramFileReplaced(const ProgramFile& program);
 
 }  // namespace qr

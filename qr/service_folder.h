@@ -3,11 +3,23 @@
 // it nor take its place first.
 #pragma once
 
-#include "qr/qr.h"
+#include <sys/types.h>
+#include <sys/un.h>
 
+#include <optional>
 #include <string>
 
 namespace qr {
+
+struct PrivateService;  // qr/private_service.h
+
+// What CheckPrivateFolder found at a path: Private, the one usable answer,
+// or what keeps the folder from being the user's own.
+enum class FolderCheck { Private, Missing, NotAFolder, Link, NotOwned, OpenToOthers };
+
+// Whether `path` is a folder (not a link to one) owned by `owner` that no
+// one else may enter, read or write.
+FolderCheck CheckPrivateFolder(const std::string& path, uid_t owner);
 
 // The folder, made and checked, or why it cannot be used.
 struct ServiceFolder {
@@ -20,9 +32,9 @@ struct ServiceFolder {
 // user's own that no other account can write in (made with mode 0700 when
 // missing); else, when no cacheDir is known or it cannot be made or written,
 // or the path is too long for a socket address, "qrgen-<uid>" in
-// fallbackRoot. Makes it with mode 0700
-// when missing and checks it with CheckPrivateFolder. The host name keeps
-// the machines that share a home folder apart.
+// fallbackRoot. Makes it with mode 0700 when missing and checks it with
+// CheckPrivateFolder. The host name keeps the machines that share a home
+// folder apart.
 ServiceFolder MakeServiceFolder(const PrivateService& service);
 
 // The service's socket in `folder`.
@@ -38,5 +50,9 @@ std::string WindowLockPathIn(const std::string& folder);
 // HOME is unset or relative, in the account's home folder; "" when none is
 // known.
 std::string UserCacheDir();
+
+// The address of the Unix socket at `path`; nothing when the path is empty,
+// holds a zero byte or is too long for a socket address.
+std::optional<sockaddr_un> UnixSocketAddress(const std::string& path);
 
 }  // namespace qr

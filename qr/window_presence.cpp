@@ -19,7 +19,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLockWait = std::chrono::seconds(2);
 constexpr auto kLockPoll = std::chrono::milliseconds(5);
 
-bool IsAt(int fd, const std::string& path) {
+// Whether the locked file `fd` is still the one at `path`: an ending service
+// removes the file, and a lock on it then counts for nobody.
+bool LockedFileIsAt(int fd, const std::string& path) {
     struct stat held {
     }, named{};
     return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -31,7 +33,7 @@ bool IsAt(int fd, const std::string& path) {
 int LockAt(const std::string& path, int mode) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
-    if (flock(fd, mode | LOCK_NB) != 0 || !IsAt(fd, path)) {
+    if (flock(fd, mode | LOCK_NB) != 0 || !LockedFileIsAt(fd, path)) {
         close(fd);
         return -1;
     }
@@ -40,12 +42,12 @@ int LockAt(const std::string& path, int mode) {
 
 }  // namespace
 
-WindowPresence::WindowPresence(const ServiceOptions& service) {
-    if (!service.privateService) return;
+WindowPresence::WindowPresence(const ServiceRoute& route) {
+    if (!route.privateService) return;
     const auto deadline = Clock::now() + kLockWait;
     do {
         // Made anew each time: an ending service removes it.
-        const ServiceFolder folder = MakeServiceFolder(*service.privateService);
+        const ServiceFolder folder = MakeServiceFolder(*route.privateService);
         if (folder.check != FolderCheck::Private) return;
         fd_ = LockAt(WindowLockPathIn(folder.path), LOCK_SH);
         if (fd_ >= 0) {

@@ -4,10 +4,13 @@
 // service ends itself once no window holds the file.
 #pragma once
 
-#include "qr/qr.h"
+#include "qr/private_service.h"
+
+#include <string>
 
 namespace qr {
 
+// Holds the window's share of the window lock for as long as it lives.
 class WindowPresence {
 public:
     // Takes the shared lock for a private service, making the folder when
@@ -15,7 +18,7 @@ public:
     // for (briefly), and the lock is then taken on the file made anew.
     // Nothing for TCP or when the folder cannot be used: such a window then
     // simply does not count.
-    explicit WindowPresence(const ServiceOptions& service);
+    explicit WindowPresence(const ServiceRoute& route);
     // Lets go of the lock; the last window to go removes the folder when no
     // service is left in it to do so.
     ~WindowPresence();

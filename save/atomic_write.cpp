@@ -1,5 +1,5 @@
 // Replacing a file so that a failure never leaves a truncated one behind.
-#include "save/save.h"
+#include "save/atomic_write.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -127,6 +128,10 @@ WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes) {
         return {ClassifyWriteErrno(failure)};
     }
     return {};
+}
+
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace save

@@ -1,4 +1,6 @@
 // BMP by hand: the format is a pair of little-endian headers and raw rows.
+#include "save/bmp_codec.h"
+
 #include "save/codec.h"
 
 #include <climits>

@@ -1,8 +1,9 @@
-// Inside the converter: one decoder and one encoder per format, and the
-// limits they share. The decoders take bytes whose signature matched.
+// What the codecs share: the size checks every decoder makes before it
+// allocates pixels, a buffer that grows without throwing, and the frames the
+// decoders and encoders run their C library in.
 #pragma once
 
-#include "save/save.h"
+#include "save/image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,22 @@ inline constexpr std::size_t kInitialOutputBytes = 64 * 1024;
 // the C-style library functions, which must not see an exception.
 std::uint8_t* ResizeBuffer(Bytes* buffer, std::size_t size) noexcept;
 
+// The frame both library decoders run in: `job` gets the file's bytes, the
+// pixel bound and `pixels` to fill, then `run(&job)` decodes, or leaves a
+// reason in error.text, which then goes to `error`. `Job` holds the members
+// data, size, maxPixels, pixels and error.text.
+template <typename Job>
+bool DecodeWith(bool (*run)(Job*), Job& job, const Bytes& bytes, long long maxPixels, Bytes& pixels,
+                std::string& error) {
+    job.data = bytes.data();
+    job.size = bytes.size();
+    job.maxPixels = maxPixels;
+    job.pixels = &pixels;
+    if (run(&job)) return true;
+    error = job.error.text;
+    return false;
+}
+
 // The frame both encoders run their library in: room of kInitialOutputBytes,
 // then `run(&job)`, which writes out[0, used) or leaves a reason in
 // error.text. `Job` holds the members image, out, used and error.text.
@@ -53,15 +70,5 @@ std::optional<Bytes> EncodeWith(bool (*run)(Job*), const Image& image, const cha
     out.resize(job.used);
     return out;
 }
-
-// Each refuses a picture of more than maxPixels pixels before decoding it.
-std::optional<Image> DecodePng(const Bytes& bytes, long long maxPixels, std::string& error);
-std::optional<Image> DecodeJpeg(const Bytes& bytes, long long maxPixels, std::string& error);
-std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::string& error);
-
-// The encoders take a well-formed image.
-std::optional<Bytes> EncodePng(const Image& image, std::string& error);
-std::optional<Bytes> EncodeJpeg(const Image& image, std::string& error);
-Bytes EncodeBmp(const Image& image);
 
 }  // namespace save::codec

@@ -1,5 +1,10 @@
 // Format recognition by signature, the encoder choice and scaling.
+#include "save/image.h"
+
+#include "save/bmp_codec.h"
 #include "save/codec.h"
+#include "save/jpeg_codec.h"
+#include "save/png_codec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,31 +12,6 @@
 #include <string_view>
 
 namespace save {
-namespace codec {
-
-std::optional<std::size_t> PixelBytes(long long width, long long height, int channels) {
-    if (width < 1 || height < 1 || width > kMaxImageDimension || height > kMaxImageDimension) return std::nullopt;
-    // At most 8192 * 8192 * 4: no overflow in std::size_t.
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels);
-}
-
-std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, int channels, long long maxPixels) {
-    const std::optional<std::size_t> size = PixelBytes(width, height, channels);
-    if (!size || width * height > maxPixels) return std::nullopt;
-    return size;
-}
-
-std::uint8_t* ResizeBuffer(Bytes* buffer, std::size_t size) noexcept {
-    try {
-        buffer->resize(size);
-        return buffer->data();
-    } catch (...) {  // std::bad_alloc or std::length_error
-        return nullptr;
-    }
-}
-
-}  // namespace codec
-
 namespace {
 
 bool StartsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> signature) {

@@ -1,6 +1,8 @@
 // JPEG through libjpeg. Its error_exit must not return, so it longjmps back
 // into the Run* function that made the call; those functions hold only plain
 // data and raw pointers across setjmp, and the C++ wrappers own the buffers.
+#include "save/jpeg_codec.h"
+
 #include "save/codec.h"
 
 #include <cstdio>
@@ -205,14 +207,7 @@ bool RunJpegWrite(JpegWriteJob* job) {
 std::optional<Image> DecodeJpeg(const Bytes& bytes, long long maxPixels, std::string& error) {
     Bytes pixels;
     JpegReadJob job{};
-    job.data = bytes.data();
-    job.size = bytes.size();
-    job.maxPixels = maxPixels;
-    job.pixels = &pixels;
-    if (!RunJpegRead(&job)) {
-        error = job.error.text;
-        return std::nullopt;
-    }
+    if (!DecodeWith(RunJpegRead, job, bytes, maxPixels, pixels, error)) return std::nullopt;
     return Image{job.width, job.height, std::move(pixels)};
 }
 

@@ -3,7 +3,7 @@
 // gives a module two pixels or more.
 #pragma once
 
-#include "save/save.h"
+#include "save/image.h"
 
 #include <array>
 #include <cstdint>

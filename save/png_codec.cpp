@@ -1,6 +1,8 @@
 // PNG through libpng. libpng reports errors by longjmp, so every call into it
 // happens in the Run* functions below, which hold only plain data and raw
 // pointers across setjmp; the C++ wrappers own the buffers.
+#include "save/png_codec.h"
+
 #include "save/codec.h"
 
 #include <png.h>
@@ -26,6 +28,36 @@ void OnPngError(png_structp png, png_const_charp message) {
 // Warnings (a bad ancillary chunk, say) leave the image readable; the window
 // tests fetched bytes with the decoder, which must stay silent.
 void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// libpng's read or write structures with the handlers above. Plain data, so
+// that it may live across setjmp: destroy() is called by hand.
+struct PngHandles {
+    enum Direction { Read, Write } direction = Read;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    // False, with the reason in `error`, when memory runs out.
+    bool make(Direction wanted, PngErrorText& error) {
+        direction = wanted;
+        png = direction == Read ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, IgnorePngWarning)
+                                : png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, IgnorePngWarning);
+        if (png) info = png_create_info_struct(png);
+        if (info) return true;
+        destroy();
+        std::snprintf(error.text, sizeof error.text, "PNG: out of memory");
+        return false;
+    }
+
+    void destroy() {
+        if (!png) return;
+        if (direction == Read)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        else
+            png_destroy_write_struct(&png, info ? &info : nullptr);
+        png = nullptr;
+        info = nullptr;
+    }
+};
 
 // Deflate turns one byte into at most about 1032 (a 258-byte match in two
 // bits). Rows beyond that many times the file's size cannot be in it; the
@@ -71,19 +103,12 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
 }
 
 bool RunPngRead(PngReadJob* job) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job->error, OnPngError, IgnorePngWarning);
-    if (!png) {
-        std::snprintf(job->error.text, sizeof job->error.text, "PNG: out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(job->error.text, sizeof job->error.text, "PNG: out of memory");
-        return false;
-    }
+    PngHandles handles;
+    if (!handles.make(PngHandles::Read, job->error)) return false;
+    png_structp png = handles.png;
+    png_infop info = handles.info;
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+        handles.destroy();
         return false;
     }
     png_set_read_fn(png, job, ReadPngBytes);
@@ -126,7 +151,7 @@ bool RunPngRead(PngReadJob* job) {
     job->width = static_cast<int>(width);
     job->height = static_cast<int>(height);
     job->channels = channels;
-    png_destroy_read_struct(&png, &info, nullptr);
+    handles.destroy();
     return true;
 }
 
@@ -151,19 +176,12 @@ void WritePngBytes(png_structp png, png_bytep data, png_size_t length) {
 void FlushNothing(png_structp) {}
 
 bool RunPngWrite(PngWriteJob* job) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job->error, OnPngError, IgnorePngWarning);
-    if (!png) {
-        std::snprintf(job->error.text, sizeof job->error.text, "PNG: out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(job->error.text, sizeof job->error.text, "PNG: out of memory");
-        return false;
-    }
+    PngHandles handles;
+    if (!handles.make(PngHandles::Write, job->error)) return false;
+    png_structp png = handles.png;
+    png_infop info = handles.info;
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+        handles.destroy();
         return false;
     }
     const Image& image = *job->image;
@@ -177,7 +195,7 @@ bool RunPngWrite(PngWriteJob* job) {
         for (int y = 0; y < image.height; ++y)
             png_write_row(png, image.rgb.data() + y * rowBytes);
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    handles.destroy();
     return true;
 }
 
@@ -210,14 +228,7 @@ const char* ApplyPalette(const PngReadJob& job, const Bytes& indices, Bytes& rgb
 std::optional<Image> DecodePng(const Bytes& bytes, long long maxPixels, std::string& error) {
     Bytes pixels;
     PngReadJob job{};
-    job.data = bytes.data();
-    job.size = bytes.size();
-    job.maxPixels = maxPixels;
-    job.pixels = &pixels;
-    if (!RunPngRead(&job)) {
-        error = job.error.text;
-        return std::nullopt;
-    }
+    if (!DecodeWith(RunPngRead, job, bytes, maxPixels, pixels, error)) return std::nullopt;
     if (job.paletteEntries > 0) {
         Bytes rgba;
         if (const char* failure = ApplyPalette(job, pixels, rgba)) {

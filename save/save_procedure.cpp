@@ -1,6 +1,7 @@
 // The save button: the input checks, then decode, scale, encode and write.
-#include "save/save.h"
+#include "save/save_procedure.h"
 
+#include "save/atomic_write.h"
 #include "save/module_scale.h"
 
 #include <new>
@@ -8,7 +9,7 @@
 namespace save {
 namespace {
 
-SaveOutcome Failure(std::string text) {
+SaveOutcome FailureOutcome(std::string text) {
     return {{std::move(text), msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}, {}};
 }
 
@@ -29,13 +30,13 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const std::string& path) {
     auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.grid);
     if (const auto* failure = std::get_if<PictureFailure>(&image))
-        return Failure(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
+        return FailureOutcome(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
     const Image& picture = std::get<Image>(image);
     // Only memory can make encoding a well-formed image fail.
     const std::optional<Bytes> encoded = EncodeImage(picture, format);
-    if (!encoded) return Failure(std::string(kOutOfMemoryText));
+    if (!encoded) return FailureOutcome(std::string(kOutOfMemoryText));
     const WriteResult written = WriteFileAtomically(path, *encoded);
-    if (!written.ok()) return Failure(WriteFailureText(written, request.folder, path));
+    if (!written.ok()) return FailureOutcome(WriteFailureText(written, request.folder, path));
     return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)},
             path,
             {picture.width, picture.height}};
@@ -58,17 +59,17 @@ std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::str
 }
 
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now) {
-    if (request.picture.empty()) return Failure(std::string(kNoPictureText));
-    if (request.widthText.empty()) return Failure(std::string(kNoSizeText));
-    if (request.folder.empty()) return Failure(std::string(kNoFolderText));
+    if (request.picture.empty()) return FailureOutcome(std::string(kNoPictureText));
+    if (request.widthText.empty()) return FailureOutcome(std::string(kNoSizeText));
+    if (request.folder.empty()) return FailureOutcome(std::string(kNoFolderText));
     const std::optional<ImageFormat> format = ParseImageFormat(request.format);
-    if (!format) return Failure(std::string(kNoFormatText));
+    if (!format) return FailureOutcome(std::string(kNoFormatText));
 
     const std::string path = SavedFilePath(request.folder, now(), *format);
     try {
         return WritePicture(request, *format, path);
     } catch (const std::bad_alloc&) {
-        return Failure(std::string(kOutOfMemoryText));
+        return FailureOutcome(std::string(kOutOfMemoryText));
     }
 }
 

@@ -20,7 +20,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(realpath "${1:-$(ls build-package/qrgen_*.deb)}")
-id=io.github.qrgen.QrGenerator
+# The desktop id as the package installs it: its one desktop entry's name.
+id=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\(\./\)\{0,1\}usr/share/applications/\(.*\)\.desktop$|\2|p')
 service_program=/usr/libexec/qrgen/qr-image-service
 default_text="文本长度限制600，建议在300以内，这样低配机也能扫描！"
 started=$(date +%s)
@@ -29,6 +30,7 @@ fail() {
     echo "check_fresh_install: FAIL: $*" >&2
     exit 1
 }
+[ -n "$id" ] && [ "$(wc -l <<<"$id")" = 1 ] || fail "the package has no single desktop entry: ${id:-none}"
 
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
 [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)

@@ -12,13 +12,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-private=$(sed -n 's/^QRGEN_PRIVATE_SERVICE:BOOL=//p' build/CMakeCache.txt)
-case "${private^^}" in
-  OFF | 0 | NO | FALSE | N) ;;
-  *) exec build/app/qrgen ;;
-esac
+# private_service and service_base, as this build was configured.
+source build/run-settings.sh
+[ "$private_service" = 1 ] && exec build/app/qrgen
 
-base=$(sed -n 's/^QRGEN_SERVICE_BASE:STRING=//p' build/CMakeCache.txt)
+base=$service_base
 answers() { curl --silent --fail --noproxy '*' --max-time 2 --output /dev/null "$base/api.php?text=%61"; }
 
 service_pid=""

@@ -6,10 +6,10 @@ namespace {
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 constexpr std::string_view kPngType = "image/png";
 
-Answer TextAnswer(const Refusal& refusal) {
-    std::vector<std::uint8_t> body(refusal.reason.begin(), refusal.reason.end());
+Answer TextAnswer(const ErrorAnswer& error) {
+    std::vector<std::uint8_t> body(error.reason.begin(), error.reason.end());
     body.push_back('\n');
-    return Answer{refusal.status, kTextType, std::move(body)};
+    return Answer{error.status, kTextType, std::move(body)};
 }
 
 }  // namespace
@@ -31,10 +31,10 @@ Answer AnswerRequest(std::string_view method, std::string_view target, std::size
     const std::string_view query =
         question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
 
-    std::variant<QrRequest, Refusal> parsed = ParseQrQuery(query);
-    if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) return TextAnswer(*refusal);
-    std::variant<std::vector<std::uint8_t>, Refusal> rendered = RenderQrPng(std::get<QrRequest>(parsed));
-    if (const Refusal* refusal = std::get_if<Refusal>(&rendered)) return TextAnswer(*refusal);
+    std::variant<RenderRequest, ErrorAnswer> parsed = ParseQrQuery(query);
+    if (const ErrorAnswer* error = std::get_if<ErrorAnswer>(&parsed)) return TextAnswer(*error);
+    std::variant<std::vector<std::uint8_t>, ErrorAnswer> rendered = RenderQrPng(std::get<RenderRequest>(parsed));
+    if (const ErrorAnswer* error = std::get_if<ErrorAnswer>(&rendered)) return TextAnswer(*error);
     return Answer{200, kPngType, std::move(std::get<std::vector<std::uint8_t>>(rendered))};
 }
 

@@ -13,6 +13,7 @@
 
 namespace qrservice {
 
+// A thread that shuts down the connections whose request head is late.
 class HeadWatch {
 public:
     using Clock = std::chrono::steady_clock;

@@ -178,7 +178,8 @@ MHD_Result HandleRequest(void* state, MHD_Connection* connection, const char*, c
 
 }  // namespace
 
-std::variant<std::unique_ptr<HttpDaemon>, std::string> HttpDaemon::Start(const ServiceOptions& options, int listenFd) {
+std::variant<std::unique_ptr<HttpDaemon>, std::string> HttpDaemon::Start(const CommandLineOptions& options,
+                                                                         int listenFd) {
     sockaddr_in address = options.listen;
     const unsigned fileLimit = static_cast<unsigned>(std::min<rlim_t>(RaiseOpenFileLimit(), UINT_MAX));
     const unsigned connectionLimit = FitConnectionLimit(options.maxConnections, options.threads, fileLimit);

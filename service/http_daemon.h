@@ -1,7 +1,7 @@
 // The HTTP side of qr-image-service: libmicrohttpd serving AnswerRequest.
 #pragma once
 
-#include "service/service_options.h"
+#include "service/command_line.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +16,7 @@ namespace qrservice {
 
 struct ServedRequests;
 
+// The running libmicrohttpd daemon; serving stops when it is destroyed.
 class HttpDaemon {
 public:
     // Binds options.listen, or takes listenFd when it is an already listening
@@ -25,7 +26,7 @@ public:
     // connections as it allows, up to options.maxConnections; a connection
     // whose request head is not complete within options.headTimeoutSeconds
     // is closed.
-    static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const ServiceOptions& options,
+    static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const CommandLineOptions& options,
                                                                         int listenFd = -1);
 
     // Stops accepting, closes every connection and joins the worker threads.

@@ -1,10 +1,10 @@
 // qr-image-service: renders QR code pictures for the desktop program over
 // HTTP on the user's private socket or on loopback, so no payload has to
 // leave the machine.
+#include "service/command_line.h"
 #include "service/http_daemon.h"
 #include "service/private_socket.h"
 #include "service/program_watch.h"
-#include "service/service_options.h"
 #include "service/window_lock.h"
 
 #include <malloc.h>
@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     const unsigned defaultThreads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    std::variant<ServiceOptions, CommandLineExit> parsed =
-        ParseServiceOptions(args, QRGEN_SERVICE_LISTEN, defaultThreads);
+    std::variant<CommandLineOptions, CommandLineExit> parsed =
+        ParseCommandLine(args, QRGEN_SERVICE_LISTEN, defaultThreads);
     if (const auto* exit = std::get_if<CommandLineExit>(&parsed)) {
         std::fputs(exit->message.c_str(), exit->status == 0 ? stdout : stderr);
         return exit->status;
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    const ServiceOptions& options = std::get<ServiceOptions>(parsed);
+    const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
     std::unique_ptr<PrivateSocket> privateSocket;
     if (!options.socketPath.empty()) {
         auto listening = PrivateSocket::Listen(options.socketPath);

@@ -1,5 +1,7 @@
 #include "service/private_socket.h"
 
+#include "service/unix_address.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -7,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,23 +23,19 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr auto kLockPoll = std::chrono::milliseconds(10);
 
-sockaddr_un UnixAddress(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
-    return address;
-}
-
-bool Answers(const std::string& path) {
+// Whether a server takes connections on the socket at `path`.
+bool SocketAnswers(const std::string& path) {
+    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    if (!address) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const sockaddr_un address = UnixAddress(path);
-    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     close(fd);
     return connected;
 }
 
-std::string Failed(const char* what, const std::string& path) {
+// "cannot <what> <path>: " and the reason errno gives.
+std::string SystemErrorText(const char* what, const std::string& path) {
     return std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
 }
 
@@ -65,30 +62,31 @@ std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> Private
     const auto deadline = Clock::now() + kLockWait;
     while (true) {
         lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lockFd < 0) return Failed("open", lockPath);
+        if (lockFd < 0) return SystemErrorText("open", lockPath);
         if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
             if (LockedFileIsAt(lockFd, lockPath)) break;
             close(lockFd);  // the service before removed it at its end: lock the new one
             continue;
         }
-        if (errno != EWOULDBLOCK) return giveUp(Failed("lock", lockPath));
-        if (Answers(path)) return giveUp(AlreadyServed{});
+        if (errno != EWOULDBLOCK) return giveUp(SystemErrorText("lock", lockPath));
+        if (SocketAnswers(path)) return giveUp(AlreadyServed{});
         if (Clock::now() >= deadline) return giveUp("another service holds " + lockPath + " but does not answer");
         close(lockFd);
         std::this_thread::sleep_for(kLockPoll);
     }
 
     // Holding the lock, nobody serves here: a file left at the path is stale.
+    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    if (!address) return giveUp("cannot listen on " + path + ": too long a path for a socket");
     const int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd < 0) return giveUp(Failed("create a socket for", path));
-    const sockaddr_un address = UnixAddress(path);
+    if (listenFd < 0) return giveUp(SystemErrorText("create a socket for", path));
     // The mask gives the socket file mode 0600 from its creation on.
     const mode_t oldMask = umask(0177);
     const bool bound = (unlink(path.c_str()) == 0 || errno == ENOENT) &&
-                       bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                       bind(listenFd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     umask(oldMask);
     if (!bound || listen(listenFd, SOMAXCONN) != 0) {
-        const std::string error = Failed("listen on", path);
+        const std::string error = SystemErrorText("listen on", path);
         close(listenFd);
         return giveUp(error);
     }

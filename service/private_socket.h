@@ -16,6 +16,7 @@ struct AlreadyServed {};
 // holds a lock nobody else will see.
 bool LockedFileIsAt(int fd, const std::string& path);
 
+// The listening socket and the lock that makes this service its only one.
 class PrivateSocket {
 public:
     // Takes the lock "<path>.lock" (waiting a few seconds for a service that

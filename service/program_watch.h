@@ -10,6 +10,7 @@
 
 namespace qrservice {
 
+// The file this process was started from, to notice when it is replaced.
 class ProgramWatch {
 public:
     // Notes the file this process runs and where it was started from.

@@ -12,6 +12,7 @@
 
 namespace qrservice {
 
+// The one path served, and the methods it answers (the Allow field of a 405).
 inline constexpr std::string_view kImagePath = "/api.php";
 inline constexpr std::string_view kAllowedMethods = "GET, HEAD";
 
@@ -21,24 +22,27 @@ inline constexpr std::size_t kMaxTargetLength = 4096;
 // The desktop program sends two short header fields; this is generous.
 inline constexpr std::size_t kMaxHeaderBytes = 8192;
 
+// The ranges of the query's w and m, and their values when it leaves them out.
 inline constexpr int kMinWidthPx = 21;  // a version 1 symbol, one pixel a module, no margin
 inline constexpr int kMaxWidthPx = 4096;
 inline constexpr int kMaxMarginPx = 2048;
 inline constexpr int kDefaultWidthPx = 300;
 inline constexpr int kDefaultMarginPx = 10;
 
+// The QR error-correction levels, el=l, m, q and h.
 enum class ErrorCorrection { Low, Medium, Quartile, High };
 
-// What a well-formed query asks for.
-struct QrRequest {
+// What a well-formed query asks the renderer for.
+struct RenderRequest {
     std::string text;  // the decoded bytes, UTF-8 or not
     ErrorCorrection level = ErrorCorrection::Low;
     int marginPx = kDefaultMarginPx;
     int widthPx = kDefaultWidthPx;
 };
 
-// A request the service turns down: an error status and a one-line reason.
-struct Refusal {
+// A request the service turns down: an error status and a one-line reason,
+// which AnswerRequest sends as a text/plain Answer.
+struct ErrorAnswer {
     unsigned status;
     std::string reason;
 };
@@ -50,6 +54,11 @@ struct Answer {
     std::string_view contentType;
     std::vector<std::uint8_t> body;
 };
+
+// A whole number within [min, max] written in decimal digits only: no sign,
+// no blank, leading zeros allowed; nothing for anything else. The query's
+// numbers and the command line's.
+std::optional<unsigned> ParseBoundedNumber(std::string_view digits, unsigned min, unsigned max);
 
 // Decodes percent escapes. Every "%" must be followed by two hex digits (either
 // case); every other byte must be one that may stand unescaped in a URI query
@@ -63,7 +72,7 @@ std::optional<std::string> PercentDecode(std::string_view encoded);
 // either is written. One of these keys given twice, a bad escape in its
 // value, an empty or missing text and a value out of range are refused with
 // 400.
-std::variant<QrRequest, Refusal> ParseQrQuery(std::string_view query);
+std::variant<RenderRequest, ErrorAnswer> ParseQrQuery(std::string_view query);
 
 // Renders the request as a widthPx x widthPx 1-bit grey PNG: 8-bit byte mode,
 // the smallest symbol version that holds the text, modules of equal whole
@@ -71,7 +80,7 @@ std::variant<QrRequest, Refusal> ParseQrQuery(std::string_view query);
 // Refuses with 413 a text beyond the largest symbol at that level, with 400
 // a symbol that cannot fit the picture at one pixel a module, and with 500
 // when the libraries fail for want of memory.
-std::variant<std::vector<std::uint8_t>, Refusal> RenderQrPng(const QrRequest& request);
+std::variant<std::vector<std::uint8_t>, ErrorAnswer> RenderQrPng(const RenderRequest& request);
 
 // The whole request, given its method, its raw target (path and query, not
 // unescaped) and the total size of its header fields: GET or HEAD of

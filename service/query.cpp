@@ -29,20 +29,8 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-Refusal BadRequest(std::string reason) {
-    return Refusal{400, std::move(reason)};
-}
-
-// A whole number within [min, max] written in decimal digits only.
-std::optional<int> ParseBoundedNumber(std::string_view digits, int min, int max) {
-    int value = 0;
-    const char* end = digits.data() + digits.size();
-    auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || digits.front() == '-' || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    if (value < min || value > max) return std::nullopt;
-    return value;
+ErrorAnswer BadRequest(std::string reason) {
+    return ErrorAnswer{400, std::move(reason)};
 }
 
 std::optional<ErrorCorrection> ParseLevel(std::string_view name) {
@@ -77,6 +65,15 @@ std::string RangeReason(std::string_view key, int min, int max) {
 
 }  // namespace
 
+std::optional<unsigned> ParseBoundedNumber(std::string_view digits, unsigned min, unsigned max) {
+    unsigned value = 0;
+    const char* end = digits.data() + digits.size();
+    // from_chars takes no sign or blank for an unsigned value.
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || stop != end || value < min || value > max) return std::nullopt;
+    return value;
+}
+
 std::optional<std::string> PercentDecode(std::string_view encoded) {
     std::string decoded;
     decoded.reserve(encoded.size());
@@ -98,8 +95,8 @@ std::optional<std::string> PercentDecode(std::string_view encoded) {
     return decoded;
 }
 
-std::variant<QrRequest, Refusal> ParseQrQuery(std::string_view query) {
-    QrRequest request;
+std::variant<RenderRequest, ErrorAnswer> ParseQrQuery(std::string_view query) {
+    RenderRequest request;
     std::array<bool, 4> seenKeys{};
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
@@ -131,15 +128,15 @@ std::variant<QrRequest, Refusal> ParseQrQuery(std::string_view query) {
             break;
         }
         case QueryKey::Margin: {
-            const std::optional<int> margin = ParseBoundedNumber(*value, 0, kMaxMarginPx);
+            const std::optional<unsigned> margin = ParseBoundedNumber(*value, 0, kMaxMarginPx);
             if (!margin) return BadRequest(RangeReason("m", 0, kMaxMarginPx));
-            request.marginPx = *margin;
+            request.marginPx = static_cast<int>(*margin);
             break;
         }
         case QueryKey::Width: {
-            const std::optional<int> width = ParseBoundedNumber(*value, kMinWidthPx, kMaxWidthPx);
+            const std::optional<unsigned> width = ParseBoundedNumber(*value, kMinWidthPx, kMaxWidthPx);
             if (!width) return BadRequest(RangeReason("w", kMinWidthPx, kMaxWidthPx));
-            request.widthPx = *width;
+            request.widthPx = static_cast<int>(*width);
             break;
         }
         }

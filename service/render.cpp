@@ -89,25 +89,26 @@ void ClearPixels(std::uint8_t* row, int first, int count) {
 
 }  // namespace
 
-std::variant<std::vector<std::uint8_t>, Refusal> RenderQrPng(const QrRequest& request) {
+std::variant<std::vector<std::uint8_t>, ErrorAnswer> RenderQrPng(const RenderRequest& request) {
     errno = 0;
     std::unique_ptr<QRcode, QrcodeDeleter> code(QRcode_encodeData(
         static_cast<int>(request.text.size()), reinterpret_cast<const unsigned char*>(request.text.data()), 0,
         ToQrencodeLevel(request.level)));
     if (!code) {
         if (errno == ERANGE) {
-            return Refusal{413, "text of " + std::to_string(request.text.size()) +
-                                    " bytes is beyond the largest QR symbol at level " + LevelLetter(request.level)};
+            return ErrorAnswer{413, "text of " + std::to_string(request.text.size()) +
+                                        " bytes is beyond the largest QR symbol at level " +
+                                        LevelLetter(request.level)};
         }
-        return Refusal{500, "the QR symbol could not be built"};
+        return ErrorAnswer{500, "the QR symbol could not be built"};
     }
 
     const int modules = code->width;
     const int width = request.widthPx;
     const int modulePx = (width - 2 * request.marginPx) / modules;
     if (modulePx < 1) {
-        return Refusal{400, "a symbol of " + std::to_string(modules) + " modules and a margin of " +
-                                std::to_string(request.marginPx) + " px do not fit in w=" + std::to_string(width)};
+        return ErrorAnswer{400, "a symbol of " + std::to_string(modules) + " modules and a margin of " +
+                                    std::to_string(request.marginPx) + " px do not fit in w=" + std::to_string(width)};
     }
     const int symbolPx = modules * modulePx;
     const int offset = (width - symbolPx) / 2;
@@ -130,7 +131,7 @@ std::variant<std::vector<std::uint8_t>, Refusal> RenderQrPng(const QrRequest& re
     std::vector<std::uint8_t> png;
     PngSink sink{&png};
     if (!WriteOneBitGreyPng(rows.data(), static_cast<png_uint_32>(width), &sink)) {
-        return Refusal{500, "the PNG picture could not be written"};
+        return ErrorAnswer{500, "the PNG picture could not be written"};
     }
     return png;
 }

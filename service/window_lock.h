@@ -8,6 +8,7 @@
 
 namespace qrservice {
 
+// The service's side of the windows' lock file.
 class WindowLock {
 public:
     // The lock file at `path`, an absolute path; nothing is opened yet.

@@ -44,9 +44,8 @@ struct Timings {
 // One program life in a fresh runtime folder; `wake` as the program does at start.
 bool run(bool wake, int warmRuns, Timings& timings) {
     QTemporaryDir runtime;
-    const qr::ServiceOptions service{.privateService =
-                                         qr::PrivateService{.runtimeDir = runtime.path().toStdString(),
-                                                            .program = testsupport::ServiceProgramPath()}};
+    const qr::ServiceRoute service{.privateService = qr::PrivateService{.runtimeDir = runtime.path().toStdString(),
+                                                                        .program = testsupport::ServiceProgramPath()}};
     if (wake) qr::WakeService(service);
     FakePlatform platform;
     MainWindow window(platform, service);

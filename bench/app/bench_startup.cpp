@@ -47,7 +47,7 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     QApplication::setWindowIcon(AppIcon());
     InstallChineseTranslations(app);
     FakePlatform platform;
-    MainWindow window(platform, qr::ServiceOptions{.baseAddress = serviceBase});
+    MainWindow window(platform, qr::ServiceRoute{.baseAddress = serviceBase});
     window.show();
     CentreOnPrimaryScreen(window);
     if (!QTest::qWaitForWindowExposed(&window)) return 1;

@@ -6,7 +6,7 @@
 //
 //   bench_hostile
 #include "fixtures.h"
-#include "save/save.h"
+#include "save/save_procedure.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -6,7 +6,10 @@
 // folder: where the files are written (default: a new folder under /tmp,
 // removed at the end); runs: how many times each figure is measured, the
 // median is printed (default 21).
-#include "save/save.h"
+#include "save/atomic_write.h"
+#include "save/image.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 
 #include <jpeglib.h>
 #include <png.h>

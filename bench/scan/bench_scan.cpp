@@ -18,14 +18,17 @@
 // --before adds to the sweep the failing sides of plain nearest-neighbour
 // scaling, the way pictures were scaled before the module grid.
 #include "app/picture_check.h"
-#include "qr/qr.h"
+#include "app/qt_image.h"
+#include "qr/scan.h"
 #include "qr/symbol_grid.h"
 #include "qr/zbar_scan.h"
+#include "save/image.h"
 #include "save/module_scale.h"
-#include "save/save.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
+#include "support/qt_pictures.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <algorithm>
@@ -66,24 +69,12 @@ std::optional<std::string> Zbar(const save::Image& image) {
     return qr::ReadQrPayloadWithZbar(image.rgb.data(), image.width, image.height, 3 * image.width);
 }
 
-QImage ToQImage(const save::Image& image) {
-    return QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888).copy();
-}
-
 save::Image FromQImage(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     save::Image out{rgb.width(), rgb.height(), {}};
     for (int y = 0; y < rgb.height(); ++y)
         out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
     return out;
-}
-
-save::Image Jpeg(const save::Image& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ToQImage(image).save(&buffer, "JPG", quality);
-    return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
 }
 
 save::Image Smoothed(const save::Image& image, int side) {
@@ -215,13 +206,13 @@ void RealPictures(const std::vector<Case>& corpus) {
             const save::Image nearest = NearestNeighbourPicture(c.payload, side);
             if (!Zbar(nearest) && !Zxing(nearest)) continue;  // too small to read for anyone
             kinds[1].pictures.push_back(nearest);
-            kinds[2].pictures.push_back(Jpeg(nearest, 75));
+            kinds[2].pictures.push_back(testsupport::JpegRoundTrip(nearest, 75));
             const save::Image smooth = Smoothed(testsupport::SymbolPicture(c.payload), side);
             if (Zbar(smooth) || Zxing(smooth)) kinds[3].pictures.push_back(smooth);
         }
         kinds[4].name = "service 300, JPEG 50..95";
         for (int quality : {50, 75, 95})
-            kinds[4].pictures.push_back(Jpeg(ServicePicture(c.payload), quality));
+            kinds[4].pictures.push_back(testsupport::JpegRoundTrip(ServicePicture(c.payload), quality));
         for (const Kind& kind : kinds) {
             int matched = 0, byGrid = 0;
             double worst = 0;

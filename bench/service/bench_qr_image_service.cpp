@@ -6,6 +6,7 @@
 // clients trickle their heads, over both transports. Every run is bounded in
 // requests and in time.
 #include "service/qr_service.h"
+#include "support/desktop_request.h"
 #include "support/private_service_peer.h"
 #include "support/service_process.h"
 
@@ -56,20 +57,6 @@ std::string PayloadOfBytes(std::size_t bytes) {
         payload += pattern;
     payload.resize(bytes);  // may cut a character in two; the service takes any bytes
     return payload;
-}
-
-// The desktop program's request: every byte escaped, HTTP/1.0.
-std::string DesktopRequest(const std::string& payload) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string request = "GET /api.php?el=l&m=10&w=300&text=";
-    for (unsigned char byte : payload) {
-        request += '%';
-        request += kHex[byte >> 4];
-        request += kHex[byte & 15];
-    }
-    return request +
-           " HTTP/1.0\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-           "Accept: */*\r\n\r\n";
 }
 
 using testsupport::Connect;
@@ -218,7 +205,7 @@ double ThreadCpuSeconds() {
 // libqrencode + libpng alone: CPU milliseconds per picture, the median of a
 // few rounds so that one disturbed round does not decide it.
 double RawRenderMs(const std::string& payload) {
-    const qrservice::QrRequest request{payload, qrservice::ErrorCorrection::Low, 10, 300};
+    const qrservice::RenderRequest request{payload, qrservice::ErrorCorrection::Low, 10, 300};
     std::vector<double> rounds;
     const auto deadline = Clock::now() + kMaxDuration;
     while (rounds.size() < kRawRounds && Clock::now() < deadline) {
@@ -308,12 +295,14 @@ int main() {
     // The head time-out is set past the run, so every probe meets all the slow clients.
     for (const auto& [name, transport] : transports) {
         testsupport::ServiceProcess process(transport, {"--head-timeout", "600"});
-        probes.push_back(ProbeBesideSlowClients(process.endpoint(), DesktopRequest(cases.front().payload)));
+        probes.push_back(ProbeBesideSlowClients(
+            process.endpoint(), testsupport::DesktopRequest(testsupport::DesktopTarget(cases.front().payload))));
     }
     {
         testsupport::ServiceProcess process;
         for (const Case& c : cases)
-            service.push_back(RunLoad({.port = process.port()}, process.pid(), DesktopRequest(c.payload)));
+            service.push_back(RunLoad({.port = process.port()}, process.pid(),
+                                      testsupport::DesktopRequest(testsupport::DesktopTarget(c.payload))));
     }
     {
         const SocketService process;
@@ -322,8 +311,8 @@ int main() {
             return 1;
         }
         for (const Case& c : cases)
-            socketService.push_back(
-                RunLoad({.socketPath = process.socketPath()}, process.pid(), DesktopRequest(c.payload)));
+            socketService.push_back(RunLoad({.socketPath = process.socketPath()}, process.pid(),
+                                            testsupport::DesktopRequest(testsupport::DesktopTarget(c.payload))));
     }
     for (const Case& c : cases)
         raw.push_back(RawRenderMs(c.payload));
@@ -332,7 +321,8 @@ int main() {
     if (peerReady) {
         testsupport::ServiceProcess process("node", {std::string(QRGEN_BENCH_PEER_DIR) + "/peer_server.js"});
         for (const Case& c : cases)
-            peer.push_back(RunLoad({.port = process.port()}, process.pid(), DesktopRequest(c.payload)));
+            peer.push_back(RunLoad({.port = process.port()}, process.pid(),
+                                   testsupport::DesktopRequest(testsupport::DesktopTarget(c.payload))));
     }
 
     std::printf("%-18s %7s %9s %7s %9s %8s %8s %10s\n", "server", "text", "requests", "failed", "req/s", "p50 ms",

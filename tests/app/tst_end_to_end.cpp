@@ -1,7 +1,8 @@
 // The whole product: the window generating through the bundled QR image
 // service on loopback, and saving what it shows; every picture is read back
 // with a QR decoder.
-#include "save/save.h"
+#include "save/image.h"
+#include "save/naming.h"
 #include "support/fake_platform.h"
 #include "support/qr_decode.h"
 #include "support/service_process.h"
@@ -43,7 +44,7 @@ void TestEndToEnd::initTestCase() {
 
 void TestEndToEnd::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = service_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = service_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }

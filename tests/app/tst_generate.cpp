@@ -3,6 +3,7 @@
 #include "save/fixtures.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
+#include "support/page_cases.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
 
@@ -21,13 +22,34 @@ const std::string kFailed = "生成二维码失败！建议减少字数试试！
 const std::string kNoPicture = kFailed + "\n二维码图片服务返回的不是图片。";
 const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 const QString kCardMessage = QStringLiteral("请把个人资料填写完整，如果没有请填“无”。");
-const QStringList kCardFields{"编辑框_QQ",   "编辑框_姓名", "编辑框_手机",     "编辑框_微信", "编辑框_邮箱",
-                              "编辑框_职位", "编辑框_单位", "编辑框_联系地址", "编辑框_网址"};
+// A page's button and its boxes, in the order of the page's fields in
+// testsupport::PageCase.
+struct PageControls {
+    QString button;
+    QStringList boxes;
+};
 
-QStringList allCardFields(const QString& value) {
+PageControls PageControlsOf(testsupport::Page page) {
+    using testsupport::Page;
+    switch (page) {
+    case Page::Text: return {"按钮1", {"编辑框_文本"}};
+    case Page::Card:
+        return {"按钮2",
+                {"编辑框_姓名", "编辑框_手机", "编辑框_QQ", "编辑框_微信", "编辑框_邮箱", "编辑框_职位", "编辑框_单位",
+                 "编辑框_联系地址", "编辑框_网址"}};
+    case Page::Url: return {"按钮3", {"编辑框_网址_"}};
+    case Page::Sms: return {"按钮4", {"编辑框_电话号码", "编辑框_短信内容"}};
+    case Page::Wifi: return {"按钮5", {"编辑框_网络名称", "编辑框_密码"}};
+    }
+    return {};
+}
+
+// "box=value" for each of the page's boxes, as Fill takes them.
+QStringList FilledBoxes(testsupport::Page page, const std::vector<std::string>& values) {
+    const QStringList boxes = PageControlsOf(page).boxes;
     QStringList fields;
-    for (const QString& name : kCardFields)
-        fields << name + u'=' + value;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        fields << boxes.at(qsizetype(i)) + u'=' + QString::fromStdString(values[i]);
     return fields;
 }
 
@@ -72,7 +94,7 @@ void TestGenerate::init() {
     server_ = std::make_unique<FixtureServer>();
     // Unless a test queues its own answer, the service's picture of the text.
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
 }
 
 void TestGenerate::cleanup() {
@@ -82,7 +104,7 @@ void TestGenerate::cleanup() {
 
 void TestGenerate::showSamplePicture() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
-    window_->ShowQrImage(server_->baseAddress() + "/sample?", "");
+    window_->ShowQrImage({qr::RequestKind::Plain, ""});
     QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
     platform_.messages.clear();
 }
@@ -95,48 +117,28 @@ void TestGenerate::pages_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("target");
 
+    for (const testsupport::PageCase& click : testsupport::PageCases()) {
+        const QString target = click.message.empty() ? QString::fromStdString(testsupport::PageTarget(click)) : "";
+        QTest::newRow(click.name.c_str()) << PageControlsOf(click.page).button << FilledBoxes(click.page, click.fields)
+                                          << QString::fromStdString(click.message)
+                                          << QString::fromStdString(click.title) << target;
+    }
+
+    // What only the window adds: line breaks become CR LF, and the boxes
+    // start with their own texts.
     const QString prefix = QStringLiteral("/api.php?el=l&m=10&w=300&text=");
-    QTest::newRow("text a b码") << "按钮1" << QStringList{"编辑框_文本=a b码"} << "" << ""
-                               << prefix + "%61%20%62%E7%A0%81";
-    QTest::newRow("text empty") << "按钮1" << QStringList{"编辑框_文本="} << "生成失败！请输入文本内容！"
-                                << "错误！" << "";
-    QTest::newRow("text of spaces") << "按钮1" << QStringList{"编辑框_文本=   "} << "" << ""
-                                    << prefix + "%20%20%20";
     QTest::newRow("text CR LF") << "按钮1" << QStringList{"编辑框_文本=a\nb"} << "" << ""
                                 << prefix + "%61%0D%0A%62";
-
-    for (int empty = 0; empty < kCardFields.size(); ++empty) {
-        QStringList fields = allCardFields(QStringLiteral("无"));
-        fields[empty] = kCardFields[empty] + u'=';
-        QTest::newRow(qPrintable("card without " + kCardFields[empty])) << "按钮2" << fields << kCardMessage
-                                                                         << "错误" << "";
-    }
     // QQ is checked first although it is the third line.
     QStringList onlyName{"编辑框_姓名=张三"};
     QTest::newRow("card with only a name") << "按钮2" << onlyName << kCardMessage << "错误" << "";
-    QTest::newRow("card of blanks") << "按钮2" << allCardFields(" ") << "" << ""
-                                    << prefix + "%E8%BF%99%E6%98%AF%E6%9D%A5%E8%87%AA%20%E7%9A%84";
-
     QTest::newRow("url default") << "按钮3" << QStringList{} << "" << ""
                                  << prefix + "%68%74%74%70%73%3A%2F%2F%77%77%77%2E%65%78%61%6D%70%6C%65%2E%63%6F%6D%2F";
-    QTest::newRow("url without scheme") << "按钮3" << QStringList{"编辑框_网址_=a.cn"} << "" << ""
-                                        << prefix + "%61%2E%63%6E";
-    QTest::newRow("url empty") << "按钮3" << QStringList{"编辑框_网址_="} << "请输入网址！" << "错误" << "";
-
-    QTest::newRow("sms 10086 hi") << "按钮4" << QStringList{"编辑框_电话号码=10086", "编辑框_短信内容=hi"} << ""
-                                  << "" << prefix + "smsto%3A%31%30%30%38%36%3A%68%69";
     QTest::newRow("sms two lines") << "按钮4" << QStringList{"编辑框_电话号码=1", "编辑框_短信内容=a\nb"} << ""
                                    << "" << prefix + "smsto%3A%31%3A%61%0D%0A%62";
-    QTest::newRow("sms both empty") << "按钮4" << QStringList{} << "请输入短信内容！" << "错误" << "";
-    QTest::newRow("sms without number") << "按钮4" << QStringList{"编辑框_短信内容=hi"} << "请输入电话号码！"
-                                        << "错误" << "";
-
     // Wi-Fi checks its own fields; the web-address page's box plays no part.
     QTest::newRow("wifi with hint password") << "按钮5" << QStringList{"编辑框_网络名称=a", "编辑框_网址_="} << ""
                                              << "" << prefix + "%E7%BD%91%E7%BB%9C%E5%90%8D%E7%A7%B0%EF%BC%9A%61%EF%BC%8C";
-    QTest::newRow("wifi without name") << "按钮5" << QStringList{} << "请输入网络名称！" << "错误" << "";
-    QTest::newRow("wifi without password") << "按钮5" << QStringList{"编辑框_网络名称=a", "编辑框_密码="}
-                                           << "请输入密码！如果没有密码请输入“无”" << "错误" << "";
     // clang-format on
 }
 
@@ -208,7 +210,7 @@ void TestGenerate::pictureOfOtherText_data() {
     QTest::addColumn<QString>("otherText");
 
     QTest::newRow("text") << "按钮1" << QStringList{"编辑框_文本=a b码"} << QString("a b");
-    QTest::newRow("card") << "按钮2" << allCardFields(QStringLiteral("无")) << QString("这是来自无的名片！");
+    QTest::newRow("card") << "按钮2" << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无")) << QString("这是来自无的名片！");
     QTest::newRow("url") << "按钮3" << QStringList{"编辑框_网址_=a.cn"} << QString("b.cn");
     // The payload without the prefix the text-message page adds.
     QTest::newRow("sms without smsto") << "按钮4" << QStringList{"编辑框_电话号码=10086", "编辑框_短信内容=hi"}
@@ -311,7 +313,7 @@ void TestGenerate::failedFetches() {
 void TestGenerate::unreachableHostEmptiesPicture() {
     showSamplePicture();
     testsupport::RefusingPort nobody;
-    MainWindow window(platform_, qr::ServiceOptions{.baseAddress = nobody.baseAddress()});
+    MainWindow window(platform_, qr::ServiceRoute{.baseAddress = nobody.baseAddress()});
     Find<PictureBox>(window, "图片框1")->setPicture(Find<PictureBox>(*window_, "图片框1")->picture());
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
     QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
@@ -320,7 +322,7 @@ void TestGenerate::unreachableHostEmptiesPicture() {
 }
 
 void TestGenerate::stalledServiceNamed() {
-    qr::ServiceOptions service{.baseAddress = server_->baseAddress()};
+    qr::ServiceRoute service{.baseAddress = server_->baseAddress()};
     service.limits.totalTimeoutMs = 300;
     MainWindow window(platform_, service);
     server_->enqueue(Answer{"", Answer::Ending::Stall});
@@ -331,25 +333,12 @@ void TestGenerate::stalledServiceNamed() {
 }
 
 void TestGenerate::lengthLimit_data() {
-    // clang-format off
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<bool>("sent");
-
-    // 224 Chinese characters are 672 UTF-8 bytes.
-    const QString chinese224 = QString(224, u'码');
-    QTest::newRow("text 672 bytes") << "按钮1" << QStringList{"编辑框_文本=" + chinese224} << true;
-    QTest::newRow("text 673 bytes") << "按钮1" << QStringList{"编辑框_文本=" + chinese224 + "a"} << false;
-    // The fixed text takes 114 bytes; nine fields may add 558 more.
-    QStringList card558 = allCardFields(QString(62, u'a'));
-    QTest::newRow("card 558 field bytes") << "按钮2" << card558 << true;
-    card558[0] += u'a';
-    QTest::newRow("card 559 field bytes") << "按钮2" << card558 << false;
-    QTest::newRow("sms 668 bytes") << "按钮4" << QStringList{"编辑框_电话号码=1", "编辑框_短信内容=" + QString(667, u'b')}
-                                   << true;
-    QTest::newRow("sms 669 bytes") << "按钮4" << QStringList{"编辑框_电话号码=12", "编辑框_短信内容=" + QString(667, u'b')}
-                                   << false;
-    // clang-format on
+    for (const testsupport::PageLimitCase& click : testsupport::PageLimitCases())
+        QTest::newRow(click.name.c_str())
+            << PageControlsOf(click.page).button << FilledBoxes(click.page, click.fields) << click.sent;
 }
 
 void TestGenerate::lengthLimit() {

@@ -3,8 +3,8 @@
 #include "app/picture_check.h"
 #include "app/qt_image.h"
 #include "support/picture_fixtures.h"
+#include "support/qt_pictures.h"
 
-#include <QBuffer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(save::Image)
@@ -14,14 +14,6 @@ namespace {
 
 std::string Chinese672() {
     return QString(224, u'码').toUtf8().toStdString();
-}
-
-save::Image Jpeg(const save::Image& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ToQImage(image).save(&buffer, "JPG", quality);
-    return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
 }
 
 save::Image Turned(const save::Image& image) {
@@ -67,7 +59,7 @@ void TestPictureCheck::checkPicture_data() {
     // zbar reads it, zxing-cpp 1.4 does not: no false alarm.
     QTest::newRow("nearest neighbour 300, modules 3 and 4 px")
         << testsupport::NearestNeighbourPicture(Chinese672(), 300) << chinese << true << true;
-    QTest::newRow("JPEG 75 of it") << Jpeg(testsupport::NearestNeighbourPicture(Chinese672(), 300), 75) << chinese
+    QTest::newRow("JPEG 75 of it") << testsupport::JpegRoundTrip(testsupport::NearestNeighbourPicture(Chinese672(), 300), 75) << chinese
                                    << true << true;
     QTest::newRow("service 1000") << testsupport::ServicePicture(Chinese672(), 1000) << chinese << true << true;
     // Turned, it is read in the reader program, and has no grid to scale on.

@@ -4,7 +4,7 @@
 #include "app/drag_folder.h"
 #include "app/picture_export.h"
 #include "child_processes.h"
-#include "qr/qr.h"
+#include "qr/scan.h"
 #include "qr/zbar_scan.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
@@ -105,7 +105,7 @@ void TestPictureExport::init() {
     platform_ = FakePlatform();
     server_ = std::make_unique<FixtureServer>();
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     picture_ = Find<PictureBox>(*window_, "图片框1");

@@ -2,7 +2,7 @@
 // server on 127.0.0.1: hostile answers keep the window responsive, real ones
 // are not called wrong, every saved size from the one named up scans, and the
 // completion box says exactly what is wrong with the file.
-#include "qr/qr.h"
+#include "qr/scan.h"
 #include "qr/zbar_scan.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
@@ -83,7 +83,7 @@ private:
 void TestPicturePipeline::init() {
     platform_ = FakePlatform();
     server_ = std::make_unique<FixtureServer>();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceOptions{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
     folder_.emplace();
     platform_.folderToPick = folder_->path().toStdString();
     QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);
@@ -98,7 +98,7 @@ void TestPicturePipeline::cleanup() {
 
 void TestPicturePipeline::generate(const std::string& payload, const std::string& answer) {
     server_->enqueue(HttpAnswer(200, answer));
-    window_->ShowQrImage(qr::RequestPrefix(qr::RequestKind::Plain, server_->baseAddress()), qr::EncodePayload(payload));
+    window_->ShowQrImage({qr::RequestKind::Plain, payload});
 }
 
 ShownMessage TestPicturePipeline::save(const QString& width) {

@@ -45,15 +45,14 @@ std::optional<std::string> GenerateText(MainWindow& window, const QString& text)
 // Connects to `socketPath` as the account `uid` in a forked child; 0 when
 // refused for lack of permission, 1 when connected.
 int ConnectAs(uid_t uid, const std::string& socketPath) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const std::optional<sockaddr_un> address = qr::UnixSocketAddress(socketPath);
+    if (!address) return -1;
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls: the test has threads.
         if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) _exit(1);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) _exit(1);
         _exit(errno == EACCES ? 0 : 2);
     }
     int status = 0;
@@ -104,7 +103,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> runtime_;
     std::vector<std::string> otherSockets_;  // services elsewhere than socketPath() to end
-    qr::ServiceOptions service_;
+    qr::ServiceRoute service_;
     FakePlatform platform_;
     std::unique_ptr<MainWindow> window_;
 };
@@ -113,8 +112,8 @@ void TestPrivateService::init() {
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    service_ = qr::ServiceOptions{.privateService = qr::PrivateService{.runtimeDir = runtime_->path().toStdString(),
-                                                                       .program = testsupport::ServiceProgramPath()}};
+    service_ = qr::ServiceRoute{.privateService = qr::PrivateService{.runtimeDir = runtime_->path().toStdString(),
+                                                                     .program = testsupport::ServiceProgramPath()}};
     platform_ = FakePlatform();
     window_ = std::make_unique<MainWindow>(platform_, service_);
 }

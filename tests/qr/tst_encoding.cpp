@@ -1,4 +1,7 @@
-#include "qr/qr.h"
+// Payload encoding: every UTF-8 byte percent-encoded, the conversion chain
+// stage by stage (GBK as a second source code page), invalid input replaced
+// rather than fatal, and the GB18030 byte count the length counter shows.
+#include "qr/encoding.h"
 
 #include <QtTest>
 
@@ -18,10 +21,12 @@ std::string_view View(const QByteArray& bytes) {
 
 // GB18030 bytes of UTF-8 text, the way the window's length counter counts.
 std::size_t Gb18030Length(const QByteArray& utf8) {
-    return qr::WideToMultiByte(qr::AnsiToWide(View(utf8), qr::kSystemCodePage), qr::kCodePageGb18030).size();
+    return qr::WideToMultiByte(qr::AnsiToWide(View(utf8), qr::kSystemCodePage), qr::CodePage::Gb18030).size();
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(qr::CodePage)
 
 class TestEncoding : public QObject {
     Q_OBJECT
@@ -44,27 +49,27 @@ private slots:
 void TestEncoding::encodesEveryUtf8Byte_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<int>("codePage");
+    QTest::addColumn<qr::CodePage>("codePage");
     QTest::addColumn<QByteArray>("encoded");
-    QTest::newRow("CR LF gets leading zeros") << QByteArray("\r\n") << qr::kCodePageUtf8 << QByteArray("%0D%0A");
-    QTest::newRow("letters, digits, hyphen") << QByteArray("A-1") << qr::kCodePageUtf8 << QByteArray("%41%2D%31");
-    QTest::newRow("full stop and slash") << QByteArray("./") << qr::kCodePageUtf8 << QByteArray("%2E%2F");
-    QTest::newRow("space is %20, plus escaped") << QByteArray(" +") << qr::kCodePageUtf8 << QByteArray("%20%2B");
-    QTest::newRow("码 from UTF-8") << QByteArray("码") << qr::kCodePageUtf8 << QByteArray("%E7%A0%81");
-    QTest::newRow("码 from CP936") << QByteArray("\xC2\xEB") << qr::kCodePageGbk << QByteArray("%E7%A0%81");
-    QTest::newRow("a b码 from UTF-8") << QByteArray("a b码") << qr::kCodePageUtf8
+    QTest::newRow("CR LF gets leading zeros") << QByteArray("\r\n") << qr::CodePage::Utf8 << QByteArray("%0D%0A");
+    QTest::newRow("letters, digits, hyphen") << QByteArray("A-1") << qr::CodePage::Utf8 << QByteArray("%41%2D%31");
+    QTest::newRow("full stop and slash") << QByteArray("./") << qr::CodePage::Utf8 << QByteArray("%2E%2F");
+    QTest::newRow("space is %20, plus escaped") << QByteArray(" +") << qr::CodePage::Utf8 << QByteArray("%20%2B");
+    QTest::newRow("码 from UTF-8") << QByteArray("码") << qr::CodePage::Utf8 << QByteArray("%E7%A0%81");
+    QTest::newRow("码 from CP936") << QByteArray("\xC2\xEB") << qr::CodePage::Gbk << QByteArray("%E7%A0%81");
+    QTest::newRow("a b码 from UTF-8") << QByteArray("a b码") << qr::CodePage::Utf8
                                       << QByteArray("%61%20%62%E7%A0%81");
-    QTest::newRow("a b码 from CP936") << QByteArray("a b\xC2\xEB") << qr::kCodePageGbk
+    QTest::newRow("a b码 from CP936") << QByteArray("a b\xC2\xEB") << qr::CodePage::Gbk
                                       << QByteArray("%61%20%62%E7%A0%81");
-    QTest::newRow("high byte upper-case") << QByteArray("\xC3\xBF") << qr::kCodePageUtf8 << QByteArray("%C3%BF");
-    QTest::newRow("empty from UTF-8") << QByteArray() << qr::kCodePageUtf8 << QByteArray();
-    QTest::newRow("empty from CP936") << QByteArray() << qr::kCodePageGbk << QByteArray();
+    QTest::newRow("high byte upper-case") << QByteArray("\xC3\xBF") << qr::CodePage::Utf8 << QByteArray("%C3%BF");
+    QTest::newRow("empty from UTF-8") << QByteArray() << qr::CodePage::Utf8 << QByteArray();
+    QTest::newRow("empty from CP936") << QByteArray() << qr::CodePage::Gbk << QByteArray();
     // clang-format on
 }
 
 void TestEncoding::encodesEveryUtf8Byte() {
     QFETCH(QByteArray, payload);
-    QFETCH(int, codePage);
+    QFETCH(qr::CodePage, codePage);
     QFETCH(QByteArray, encoded);
     QCOMPARE(QByteArray::fromStdString(qr::EncodePayload(View(payload), codePage)), encoded);
 }
@@ -89,42 +94,42 @@ void TestEncoding::encodedLengthIsThreeTimesUtf8Length() {
 
 void TestEncoding::workedExampleStageByStage() {
     const QByteArray cp936("\x61\x20\x62\xC2\xEB", 5);
-    const qr::Bytes wide = qr::AnsiToWide(View(cp936), qr::kCodePageGbk);
+    const qr::Bytes wide = qr::AnsiToWide(View(cp936), qr::CodePage::Gbk);
     QCOMPARE(ToBytes(wide), QByteArray("\x61\x00\x20\x00\x62\x00\x01\x78\x00\x00", 10));
 
-    const std::string utf8 = qr::WideToMultiByte(wide, qr::kCodePageUtf8);
+    const std::string utf8 = qr::WideToMultiByte(wide, qr::CodePage::Utf8);
     QCOMPARE(QByteArray::fromStdString(utf8), QByteArray("\x61\x20\x62\xE7\xA0\x81"));
-    QCOMPARE(qr::AnsiToUtf8(View(cp936), qr::kCodePageGbk), utf8);
-    QCOMPARE(qr::EncodePayload(View(cp936), qr::kCodePageGbk), std::string("%61%20%62%E7%A0%81"));
+    QCOMPARE(qr::AnsiToUtf8(View(cp936), qr::CodePage::Gbk), utf8);
+    QCOMPARE(qr::EncodePayload(View(cp936), qr::CodePage::Gbk), std::string("%61%20%62%E7%A0%81"));
 
     // The window delivers UTF-8: the same stages, the same result.
     const QByteArray windowText("a b码");
-    QCOMPARE(ToBytes(qr::AnsiToWide(View(windowText), qr::kCodePageUtf8)), ToBytes(wide));
+    QCOMPARE(ToBytes(qr::AnsiToWide(View(windowText), qr::CodePage::Utf8)), ToBytes(wide));
     QCOMPARE(qr::AnsiToUtf8(View(windowText)), utf8);
 }
 
 void TestEncoding::invalidInputIsReplacedNotFatal_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("codePage");
+    QTest::addColumn<qr::CodePage>("codePage");
     QTest::addColumn<QByteArray>("utf8");
     const QByteArray replacement("\xEF\xBF\xBD");
-    QTest::newRow("CP936 lone lead byte at the end") << QByteArray("a\xC2") << qr::kCodePageGbk
+    QTest::newRow("CP936 lone lead byte at the end") << QByteArray("a\xC2") << qr::CodePage::Gbk
                                                      << "a" + replacement;
-    QTest::newRow("CP936 lead byte before ASCII") << QByteArray("\x81 b") << qr::kCodePageGbk
+    QTest::newRow("CP936 lead byte before ASCII") << QByteArray("\x81 b") << qr::CodePage::Gbk
                                                   << replacement + " b";
-    QTest::newRow("UTF-8 stray byte") << QByteArray("a\xFF" "b") << qr::kCodePageUtf8
+    QTest::newRow("UTF-8 stray byte") << QByteArray("a\xFF" "b") << qr::CodePage::Utf8
                                       << "a" + replacement + "b";
-    QTest::newRow("UTF-8 cut-off sequence") << QByteArray("a\xE7\xA0") << qr::kCodePageUtf8
+    QTest::newRow("UTF-8 cut-off sequence") << QByteArray("a\xE7\xA0") << qr::CodePage::Utf8
                                             << "a" + replacement;
-    QTest::newRow("UTF-8 encoded surrogate") << QByteArray("\xED\xA0\x80" "z") << qr::kCodePageUtf8
+    QTest::newRow("UTF-8 encoded surrogate") << QByteArray("\xED\xA0\x80" "z") << qr::CodePage::Utf8
                                              << replacement.repeated(3) + "z";
     // clang-format on
 }
 
 void TestEncoding::invalidInputIsReplacedNotFatal() {
     QFETCH(QByteArray, input);
-    QFETCH(int, codePage);
+    QFETCH(qr::CodePage, codePage);
     QFETCH(QByteArray, utf8);
     QCOMPARE(QByteArray::fromStdString(qr::AnsiToUtf8(View(input), codePage)), utf8);
     QCOMPARE(qr::EncodePayload(View(input), codePage).size(), std::size_t(3 * utf8.size()));
@@ -133,23 +138,23 @@ void TestEncoding::invalidInputIsReplacedNotFatal() {
 void TestEncoding::unrepresentableCharactersBecomeQuestionMarks_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("wide");
-    QTest::addColumn<int>("codePage");
+    QTest::addColumn<qr::CodePage>("codePage");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("emoji has no CP936 form") << ToBytes(qr::AnsiToWide("a😀b", qr::kCodePageUtf8))
-                                             << qr::kCodePageGbk << QByteArray("a?b");
-    QTest::newRow("lone high surrogate") << QByteArray("a\x00\x00\xD8" "b\x00", 6) << qr::kCodePageUtf8
+    QTest::newRow("emoji has no CP936 form") << ToBytes(qr::AnsiToWide("a😀b", qr::CodePage::Utf8))
+                                             << qr::CodePage::Gbk << QByteArray("a?b");
+    QTest::newRow("lone high surrogate") << QByteArray("a\x00\x00\xD8" "b\x00", 6) << qr::CodePage::Utf8
                                          << QByteArray("a?b");
-    QTest::newRow("stray odd byte") << QByteArray("a\x00" "b", 3) << qr::kCodePageUtf8 << QByteArray("a?");
-    QTest::newRow("cut at the first zero unit") << QByteArray("a\x00\x00\x00" "b\x00", 6) << qr::kCodePageUtf8
+    QTest::newRow("stray odd byte") << QByteArray("a\x00" "b", 3) << qr::CodePage::Utf8 << QByteArray("a?");
+    QTest::newRow("cut at the first zero unit") << QByteArray("a\x00\x00\x00" "b\x00", 6) << qr::CodePage::Utf8
                                                 << QByteArray("a");
-    QTest::newRow("no zero unit at all") << QByteArray("a\x00" "b\x00", 4) << qr::kCodePageUtf8
+    QTest::newRow("no zero unit at all") << QByteArray("a\x00" "b\x00", 4) << qr::CodePage::Utf8
                                          << QByteArray("ab");
     // clang-format on
 }
 
 void TestEncoding::unrepresentableCharactersBecomeQuestionMarks() {
     QFETCH(QByteArray, wide);
-    QFETCH(int, codePage);
+    QFETCH(qr::CodePage, codePage);
     QFETCH(QByteArray, text);
     QCOMPARE(QByteArray::fromStdString(qr::WideToMultiByte(FromBytes(wide), codePage)), text);
 }
@@ -175,8 +180,9 @@ void TestEncoding::countsGb18030Bytes() {
 }
 
 void TestEncoding::unknownCodePageConvertsNothing() {
-    QCOMPARE(ToBytes(qr::AnsiToWide("abc", 12345)), QByteArray("\x00\x00", 2));
-    QCOMPARE(qr::WideToMultiByte(qr::AnsiToWide("abc", qr::kCodePageUtf8), 12345), std::string());
+    const auto unknown = static_cast<qr::CodePage>(12345);
+    QCOMPARE(ToBytes(qr::AnsiToWide("abc", unknown)), QByteArray("\x00\x00", 2));
+    QCOMPARE(qr::WideToMultiByte(qr::AnsiToWide("abc", qr::CodePage::Utf8), unknown), std::string());
 }
 
 QTEST_APPLESS_MAIN(TestEncoding)

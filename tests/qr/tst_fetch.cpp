@@ -1,4 +1,9 @@
-#include "qr/qr.h"
+// The HTTP fetch against a scripted server on 127.0.0.1: the exact request,
+// what each kind of answer leaves in the result, the target-length limit,
+// and that only http to a loopback host goes out without the proxy.
+#include "qr/encoding.h"
+#include "qr/fetch.h"
+#include "qr/request.h"
 #include "support/fixture_server.h"
 
 #include <QtTest>

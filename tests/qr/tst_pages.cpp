@@ -1,20 +1,27 @@
-#include "qr/qr.h"
+// The generator pages' rules: the card's fixed text, each page's checks in
+// their order and the plain payload it plans, the request that carries it,
+// and the longest payloads a request still sends.
+#include "qr/encoding.h"
+#include "qr/fetch.h"
+#include "qr/pages.h"
+#include "support/desktop_request.h"
 #include "support/fixture_server.h"
+#include "support/page_cases.h"
+#include "support/service_answer.h"
 
 #include <QtTest>
 
+using testsupport::Page;
+
 Q_DECLARE_METATYPE(qr::RequestKind)
+Q_DECLARE_METATYPE(testsupport::PageCase)
+Q_DECLARE_METATYPE(testsupport::PageLimitCase)
 
 namespace {
 
-enum class Page { Text, Card, Url, Sms, Wifi };
-
 // Fields in the order of the page's function arguments; the card's in the
 // order of CardFields.
-qr::PageOutcome PlanPage(Page page, const QStringList& fields) {
-    std::vector<std::string> f;
-    for (const QString& field : fields)
-        f.push_back(field.toStdString());
+qr::PageOutcome PlanPage(Page page, const std::vector<std::string>& f) {
     switch (page) {
     case Page::Text: return qr::PlanTextQr(f.at(0));
     case Page::Card:
@@ -26,26 +33,18 @@ qr::PageOutcome PlanPage(Page page, const QStringList& fields) {
     return {};
 }
 
-const QStringList kFullCard{"张三",   "13800000000", "10000", "zhangsan",           "z@example.com",
-                            "工程师", "某公司",      "北京",  "http://example.com/"};
-
-QStringList CardWith(int index, const QString& value) {
-    QStringList card = kFullCard;
-    card[index] = value;
-    return card;
+qr::RequestKind KindOf(Page page) {
+    return page == Page::Sms ? qr::RequestKind::TextMessage : qr::RequestKind::Plain;
 }
 
 std::size_t Cp936Length(const std::string& utf8) {
-    return qr::WideToMultiByte(qr::AnsiToWide(utf8, qr::kCodePageUtf8), qr::kCodePageGbk).size();
+    return qr::WideToMultiByte(qr::AnsiToWide(utf8, qr::CodePage::Utf8), qr::CodePage::Gbk).size();
 }
 
 const std::string kEmptyCard =
     "这是来自的名片！\r\n手机：\r\nQQ：\r\n微信：\r\n邮箱：\r\n职位：\r\n单位：\r\n联系地址：\r\n网址：";
-const char* const kCardIncomplete = "请把个人资料填写完整，如果没有请填“无”。";
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Page)
 
 class TestPages : public QObject {
     Q_OBJECT
@@ -57,6 +56,8 @@ private slots:
     void webAddressIsSentAsTyped();
     void checksAndOutcomes_data();
     void checksAndOutcomes();
+    void symbolTextIsWhatTheServiceDecodes_data();
+    void symbolTextIsWhatTheServiceDecodes();
     void textMessageRequestUrl();
     void lengthLimitsAtTheServer_data();
     void lengthLimitsAtTheServer();
@@ -79,8 +80,9 @@ void TestPages::cardLinesHoldTheFieldsAsTyped() {
         QVERIFY(!line.contains('\r') && !line.contains('\n'));
 
     const auto outcome = qr::PlanCardQr(card);
-    QVERIFY(std::holds_alternative<qr::QrRequest>(outcome));
-    QVERIFY(std::get<qr::QrRequest>(outcome).encodedPayload.starts_with("%E8%BF%99%E6%98%AF%E6%9D%A5%E8%87%AA"));
+    QCOMPARE(outcome, qr::PageOutcome(qr::PagePlan{qr::RequestKind::Plain, payload}));
+    QVERIFY(qr::RequestUrl(std::get<qr::PagePlan>(outcome), "")
+                .starts_with(std::string(testsupport::kDesktopTargetPrefix) + "%E8%BF%99%E6%98%AF%E6%9D%A5%E8%87%AA"));
 }
 
 void TestPages::wifiAndSmsPayloads() {
@@ -92,71 +94,73 @@ void TestPages::wifiAndSmsPayloads() {
 
     QCOMPARE(qr::BuildSmsPayload("10086", "hi"), std::string(":10086:hi"));
     const auto multiLine = qr::PlanSmsQr("1", "a\r\nb");
-    QCOMPARE(multiLine, qr::PageOutcome(qr::QrRequest{qr::RequestKind::TextMessage, "%3A%31%3A%61%0D%0A%62"}));
+    QCOMPARE(multiLine, qr::PageOutcome(qr::PagePlan{qr::RequestKind::TextMessage, ":1:a\r\nb"}));
+    QCOMPARE(qr::RequestUrl(std::get<qr::PagePlan>(multiLine), ""),
+             std::string(testsupport::kDesktopTargetPrefix) + "smsto%3A%31%3A%61%0D%0A%62");
 }
 
 void TestPages::webAddressIsSentAsTyped() {
-    QCOMPARE(qr::PlanUrlQr("a.cn"), qr::PageOutcome(qr::QrRequest{qr::RequestKind::Plain, "%61%2E%63%6E"}));
-    const auto withScheme = std::get<qr::QrRequest>(qr::PlanUrlQr("http://a.cn/"));
-    QCOMPARE(withScheme.encodedPayload, std::string("%68%74%74%70%3A%2F%2F%61%2E%63%6E%2F"));
+    QCOMPARE(qr::PlanUrlQr("a.cn"), qr::PageOutcome(qr::PagePlan{qr::RequestKind::Plain, "a.cn"}));
+    QCOMPARE(qr::RequestUrl({qr::RequestKind::Plain, "a.cn"}, ""),
+             std::string(testsupport::kDesktopTargetPrefix) + "%61%2E%63%6E");
+    const auto withScheme = std::get<qr::PagePlan>(qr::PlanUrlQr("http://a.cn/"));
+    QCOMPARE(withScheme.payload, std::string("http://a.cn/"));
+    QCOMPARE(qr::RequestUrl(withScheme, ""),
+             std::string(testsupport::kDesktopTargetPrefix) + "%68%74%74%70%3A%2F%2F%61%2E%63%6E%2F");
 }
 
 void TestPages::checksAndOutcomes_data() {
-    // clang-format off
-    QTest::addColumn<Page>("page");
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QString>("message");  // empty: the page makes its request
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("payload");
+    QTest::addColumn<testsupport::PageCase>("click");
+    for (const testsupport::PageCase& click : testsupport::PageCases())
+        QTest::newRow(click.name.c_str()) << click;
+}
 
-    QTest::newRow("text empty") << Page::Text << QStringList{""} << "生成失败！请输入文本内容！" << "错误！" << "";
-    QTest::newRow("text of spaces is sent") << Page::Text << QStringList{"  "} << "" << "" << "  ";
-
-    const char* cardFields[] = {"name", "mobile", "qq", "wechat", "email", "job title", "employer", "address", "website"};
-    for (int i = 0; i < 9; ++i) {
-        QTest::addRow("card without %s", cardFields[i]) << Page::Card << CardWith(i, "") << kCardIncomplete << "错误" << "";
+// The outcome, and for a plan the request target exactly as the desktop
+// program sends it.
+void TestPages::checksAndOutcomes() {
+    QFETCH(testsupport::PageCase, click);
+    const qr::PageOutcome outcome = PlanPage(click.page, click.fields);
+    if (!click.message.empty()) {
+        QCOMPARE(outcome, qr::PageOutcome(qr::FieldRefusal{click.message, click.title}));
+        return;
     }
-    QTest::newRow("card all empty") << Page::Card << QStringList(9, "") << kCardIncomplete << "错误" << "";
-    QTest::newRow("card with a blank field is sent")
-        << Page::Card << CardWith(0, " ") << "" << ""
-        << "这是来自 的名片！\r\n手机：13800000000\r\nQQ：10000\r\n微信：zhangsan\r\n邮箱：z@example.com\r\n"
-           "职位：工程师\r\n单位：某公司\r\n联系地址：北京\r\n网址：http://example.com/";
+    QCOMPARE(outcome, qr::PageOutcome(qr::PagePlan{KindOf(click.page), click.payload}));
+    QCOMPARE(qr::RequestUrl(std::get<qr::PagePlan>(outcome), "http://h"), "http://h" + testsupport::PageTarget(click));
+}
 
-    QTest::newRow("url empty") << Page::Url << QStringList{""} << "请输入网址！" << "错误" << "";
-    QTest::newRow("url blank is sent") << Page::Url << QStringList{" "} << "" << "" << " ";
-
-    QTest::newRow("sms both empty: body first") << Page::Sms << QStringList{"", ""} << "请输入短信内容！" << "错误" << "";
-    QTest::newRow("sms without body") << Page::Sms << QStringList{"10086", ""} << "请输入短信内容！" << "错误" << "";
-    QTest::newRow("sms without number") << Page::Sms << QStringList{"", "hi"} << "请输入电话号码！" << "错误" << "";
-    QTest::newRow("sms filled") << Page::Sms << QStringList{"10086", "hi"} << "" << "" << ":10086:hi";
-
-    QTest::newRow("wifi both empty: name first") << Page::Wifi << QStringList{"", ""} << "请输入网络名称！" << "错误" << "";
-    QTest::newRow("wifi without name") << Page::Wifi << QStringList{"", "pw"} << "请输入网络名称！" << "错误" << "";
-    QTest::newRow("wifi without password") << Page::Wifi << QStringList{"home", ""}
-                                           << "请输入密码！如果没有密码请输入“无”" << "错误" << "";
-    QTest::newRow("wifi filled") << Page::Wifi << QStringList{"home", "无"} << "" << "" << "网络名称：home，密码：无";
+void TestPages::symbolTextIsWhatTheServiceDecodes_data() {
+    // clang-format off
+    QTest::addColumn<qr::RequestKind>("kind");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("text");  // what the picture must read back as
+    QTest::newRow("a b码") << qr::RequestKind::Plain << QByteArray("a b码") << QByteArray("a b\xE7\xA0\x81");
+    QTest::newRow("smsto stays") << qr::RequestKind::TextMessage << QByteArray(":1") << QByteArray("smsto:1");
+    // The conversion chain ends the text at a zero byte, in the request too.
+    QTest::newRow("CR LF and zero byte") << qr::RequestKind::Plain << QByteArray("\r\n\0z", 4)
+                                         << QByteArray("\r\n");
+    QTest::newRow("a byte that is no UTF-8") << qr::RequestKind::Plain << QByteArray("a\xFF")
+                                             << QByteArray("a\xEF\xBF\xBD");
+    QTest::newRow("empty") << qr::RequestKind::Plain << QByteArray() << QByteArray();
     // clang-format on
 }
 
-void TestPages::checksAndOutcomes() {
-    QFETCH(Page, page);
-    QFETCH(QStringList, fields);
-    QFETCH(QString, message);
-    QFETCH(QString, title);
-    QFETCH(QString, payload);
-    const qr::PageOutcome outcome = PlanPage(page, fields);
-    if (message.isEmpty()) {
-        const auto kind = page == Page::Sms ? qr::RequestKind::TextMessage : qr::RequestKind::Plain;
-        QCOMPARE(outcome, qr::PageOutcome(qr::QrRequest{kind, qr::EncodePayload(payload.toStdString())}));
-    } else {
-        QCOMPARE(outcome, qr::PageOutcome(qr::Refusal{message.toStdString(), title.toStdString()}));
-    }
+// The window checks the picture against SymbolText; the service draws what
+// it decodes from the request: the two must agree byte for byte.
+void TestPages::symbolTextIsWhatTheServiceDecodes() {
+    QFETCH(qr::RequestKind, kind);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, text);
+    const qr::PagePlan plan{kind, payload.toStdString()};
+    QCOMPARE(QByteArray::fromStdString(qr::SymbolText(plan)), text);
+    const std::optional<std::string> decoded = testsupport::ServiceSymbolText(qr::RequestUrl(plan, "http://h"));
+    // An empty text is refused: no picture to check.
+    QCOMPARE(decoded, text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
 }
 
 void TestPages::textMessageRequestUrl() {
     testsupport::FixtureServer server;
-    const auto request = std::get<qr::QrRequest>(qr::PlanSmsQr("10086", "hi"));
-    const std::string url = qr::RequestPrefix(request.kind, server.baseAddress()) + request.encodedPayload;
+    const auto plan = std::get<qr::PagePlan>(qr::PlanSmsQr("10086", "hi"));
+    const std::string url = qr::RequestUrl(plan, server.baseAddress());
     QVERIFY(url.ends_with("/api.php?el=l&m=10&w=300&text=smsto%3A%31%30%30%38%36%3A%68%69"));
     QVERIFY(!qr::FetchUrl(url).body.empty());
     QCOMPARE(server.requests().size(), std::size_t(1));
@@ -165,35 +169,17 @@ void TestPages::textMessageRequestUrl() {
 }
 
 void TestPages::lengthLimitsAtTheServer_data() {
-    // clang-format off
-    QTest::addColumn<Page>("page");
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<bool>("sent");
-    // Card: 300 bytes of name, seven one-byte fields, the address makes up the rest.
-    const auto card = [](int fieldBytes) {
-        QStringList fields(9, "x");
-        fields[0] = QString(100, QChar(0x7801));
-        fields[7] = QString(fieldBytes - 300 - 7, 'a');
-        return fields;
-    };
-    QTest::newRow("card fields of 558 bytes") << Page::Card << card(558) << true;
-    QTest::newRow("card fields of 559 bytes") << Page::Card << card(559) << false;
-    // SMS: a five-digit number and a Chinese body, 663 bytes, plus ASCII.
-    const QString body(221, QChar(0x4FE1));
-    QTest::newRow("sms number and body of 668 bytes") << Page::Sms << QStringList{"10086", body} << true;
-    QTest::newRow("sms number and body of 669 bytes") << Page::Sms << QStringList{"10086", body + "!"} << false;
-    // clang-format on
+    QTest::addColumn<testsupport::PageLimitCase>("click");
+    for (const testsupport::PageLimitCase& click : testsupport::PageLimitCases())
+        QTest::newRow(click.name.c_str()) << click;
 }
 
 void TestPages::lengthLimitsAtTheServer() {
-    QFETCH(Page, page);
-    QFETCH(QStringList, fields);
-    QFETCH(bool, sent);
+    QFETCH(testsupport::PageLimitCase, click);
     testsupport::FixtureServer server;
-    const auto request = std::get<qr::QrRequest>(PlanPage(page, fields));
-    const std::string url = qr::RequestPrefix(request.kind, server.baseAddress()) + request.encodedPayload;
-    QCOMPARE(qr::FetchUrl(url).body.empty(), !sent);
-    QCOMPARE(server.connectionCount(), sent ? 1 : 0);
+    const auto plan = std::get<qr::PagePlan>(PlanPage(click.page, click.fields));
+    QCOMPARE(qr::FetchUrl(qr::RequestUrl(plan, server.baseAddress())).body.empty(), !click.sent);
+    QCOMPARE(server.connectionCount(), click.sent ? 1 : 0);
 }
 
 QTEST_APPLESS_MAIN(TestPages)

@@ -1,10 +1,9 @@
 // Reading QR pictures back: raw bytes whatever they are, module by module
-// where the symbol is upright, in the reader program where it is not, and
-// the text value a request carries.
+// where the symbol is upright, and in the reader program where it is not.
 #include "qr/picture_reader.h"
-#include "qr/qr.h"
+#include "qr/scan.h"
 #include "qr/symbol_grid.h"
-#include "save/save.h"
+#include "save/image.h"
 #include "support/picture_fixtures.h"
 #include "support/service_answer.h"
 
@@ -60,9 +59,6 @@ private slots:
     void readsRawBytes();
     void paddedRows();
     void noSymbol();
-    void requestedText_data();
-    void requestedText();
-    void showsPayload();
     void symbolGrid_data();
     void symbolGrid();
     void unevenModulesSampledInside();
@@ -110,34 +106,6 @@ void TestScan::noSymbol() {
     const save::Image tiny = save::ScaleNearest(ServicePicture("a b码"), 12, 12);
     QCOMPARE(qr::ReadQrPayload(tiny.rgb.data(), 12, 12, 36), std::nullopt);
     QCOMPARE(qr::ReadQrPayload(white.data(), 50, 50, 149), std::nullopt);
-}
-
-void TestScan::requestedText_data() {
-    // clang-format off
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QByteArray>("text");
-    const QString base = QStringLiteral("http://127.0.0.1:8731/api.php?el=l&m=10&w=300&text=");
-    QTest::newRow("a b码") << base + "%61%20%62%E7%A0%81" << QByteArray("a b\xE7\xA0\x81");
-    QTest::newRow("smsto stays") << base + "smsto%3A%31" << QByteArray("smsto:1");
-    QTest::newRow("CR LF and zero byte") << base + "%0D%0A%00" << QByteArray("\r\n\0", 3);
-    QTest::newRow("lower-case escape") << base + "%e7%a0%81" << QByteArray("\xE7\xA0\x81");
-    QTest::newRow("empty") << base << QByteArray();
-    QTest::newRow("text not last") << "http://h/api.php?text=%41&w=1" << QByteArray("A");
-    QTest::newRow("no text") << "http://h/api.php?context=%41" << QByteArray();
-    QTest::newRow("no query") << "http://h/api.php" << QByteArray();
-    // clang-format on
-}
-
-void TestScan::requestedText() {
-    QFETCH(QString, url);
-    QFETCH(QByteArray, text);
-    QCOMPARE(qr::RequestedText(url.toStdString()), text.toStdString());
-}
-
-void TestScan::showsPayload() {
-    QVERIFY(qr::ShowsPayload(std::string("a"), "a"));
-    QVERIFY(!qr::ShowsPayload(std::string("a"), "a\r\n"));
-    QVERIFY(!qr::ShowsPayload(std::nullopt, ""));
 }
 
 Q_DECLARE_METATYPE(save::Image)

@@ -1,6 +1,9 @@
 // Where the private service's socket lives, the checks that keep its folder
 // the user's own, and the request that goes over it.
-#include "qr/qr.h"
+#include "qr/encoding.h"
+#include "qr/fetch.h"
+#include "qr/private_service.h"
+#include "qr/request.h"
 #include "qr/service_folder.h"
 
 #include <QTemporaryDir>
@@ -66,10 +69,9 @@ void TestServiceSocket::sendsTheSameRequestOverTheSocket() {
     QTemporaryDir dir;
     const std::string path = dir.filePath("qr.sock").toStdString();
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+    const std::optional<sockaddr_un> address = qr::UnixSocketAddress(path);
+    QVERIFY(address);
+    QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0);
     QVERIFY(listen(listener, 1) == 0);
 
     std::string request;

@@ -2,7 +2,7 @@
 // saved files, and a capture of what a call prints on stderr.
 #pragma once
 
-#include "save/save.h"
+#include "save/image.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The converter: the saved formats read back byte by byte, and the sources
 // it reads.
 #include "fixtures.h"
+#include "save/image.h"
 #include "save/module_scale.h"
-#include "save/save.h"
 
 #include <QtTest>
 

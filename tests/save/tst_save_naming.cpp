@@ -1,5 +1,5 @@
 // The saved file's name and the size boxes' numbers.
-#include "save/save.h"
+#include "save/naming.h"
 
 #include <QtTest>
 

@@ -1,8 +1,9 @@
 // The save button's procedure against a real file system: its checks, the
 // saved file, and every way the write can fail without harming what is there.
-#include "app/startup.h"
 #include "fixtures.h"
-#include "save/save.h"
+#include "save/atomic_write.h"
+#include "save/image.h"
+#include "save/save_procedure.h"
 #include "support/memory_limit.h"
 
 #include <QtTest>
@@ -461,7 +462,7 @@ private slots:
         // The limit applies in a child that sets up signals as the program
         // does; SIGXFSZ would kill it there, and the save must report instead.
         const QString failed = limit == "rlimit" ? OutputOfChild([&]() -> QString {
-            IgnoreFileSizeLimitSignal();
+            save::IgnoreFileSizeLimitSignal();
             rlimit small{};
             getrlimit(RLIMIT_FSIZE, &small);
             small.rlim_cur = 64 * 1024;

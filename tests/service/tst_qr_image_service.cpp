@@ -1,6 +1,7 @@
 // qr-image-service as a real process on 127.0.0.1: its answers, round trips
 // through zbarimg, and its behaviour towards slow and hostile clients, these
 // also on its Unix socket.
+#include "support/desktop_request.h"
 #include "support/qr_decode.h"
 #include "support/service_process.h"
 
@@ -96,23 +97,17 @@ HttpReply Exchange(const Endpoint& endpoint, const QByteArray& request) {
     return ParseReply(socket.receiveAll());
 }
 
-// The request the desktop program sends, less its two fixed header fields.
+// The desktop program's request (tests/support/desktop_request.h), as bytes.
 QByteArray GetRequest(const QByteArray& target, const QByteArray& method = "GET") {
-    return method + " " + target +
-           " HTTP/1.0\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-           "Accept: */*\r\n\r\n";
+    return QByteArray::fromStdString(testsupport::DesktopRequest(target.toStdString(), method.toStdString()));
 }
 
-// Every byte as "%" and two upper-case hex digits, as the desktop program writes it.
 QByteArray EscapeEveryByte(const QByteArray& payload) {
-    QByteArray escaped;
-    for (char byte : payload)
-        escaped += "%" + QByteArray::number(std::uint8_t(byte), 16).rightJustified(2, '0').toUpper();
-    return escaped;
+    return QByteArray::fromStdString(testsupport::EscapeEveryByte(payload.toStdString()));
 }
 
 QByteArray DesktopTarget(const QByteArray& payload) {
-    return "/api.php?el=l&m=10&w=300&text=" + EscapeEveryByte(payload);
+    return QByteArray::fromStdString(testsupport::DesktopTarget(payload.toStdString()));
 }
 
 // The width and height in a PNG's IHDR chunk.
@@ -130,7 +125,7 @@ void AddTransportColumn() {
 
 }  // namespace
 
-class TstQrImageService : public QObject {
+class TestQrImageService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -154,7 +149,7 @@ private:
     std::unique_ptr<ServiceProcess> service_;
 };
 
-void TstQrImageService::initTestCase() {
+void TestQrImageService::initTestCase() {
     // The slow clients need a file each.
     rlimit files{};
     QVERIFY(getrlimit(RLIMIT_NOFILE, &files) == 0);
@@ -165,12 +160,12 @@ void TstQrImageService::initTestCase() {
 }
 
 // A clean exit also means no sanitizer finding in a sanitized build.
-void TstQrImageService::cleanupTestCase() {
+void TestQrImageService::cleanupTestCase() {
     QCOMPARE(service_->stop(), 0);
     service_.reset();
 }
 
-void TstQrImageService::answers_data() {
+void TestQrImageService::answers_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
@@ -217,7 +212,7 @@ void TstQrImageService::answers_data() {
     // clang-format on
 }
 
-void TstQrImageService::answers() {
+void TestQrImageService::answers() {
     QFETCH(QByteArray, request);
     QFETCH(int, status);
     QFETCH(QByteArray, contentType);
@@ -244,7 +239,7 @@ void TstQrImageService::answers() {
     }
 }
 
-void TstQrImageService::roundTrip_data() {
+void TestQrImageService::roundTrip_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("payload");
@@ -272,7 +267,7 @@ void TstQrImageService::roundTrip_data() {
     // clang-format on
 }
 
-void TstQrImageService::roundTrip() {
+void TestQrImageService::roundTrip() {
     QFETCH(QByteArray, target);
     QFETCH(QByteArray, payload);
     QFETCH(int, width);
@@ -286,7 +281,7 @@ void TstQrImageService::roundTrip() {
     QCOMPARE(QByteArray::fromStdString(*decoded), payload);
 }
 
-void TstQrImageService::logsOneLineWithoutPayload() {
+void TestQrImageService::logsOneLineWithoutPayload() {
     ServiceProcess service;
     const QByteArray secret = "wifi-password-Zq7";
     QCOMPARE(Exchange(service.endpoint(), GetRequest("/api.php?text=" + secret)).status, 200);
@@ -301,7 +296,7 @@ void TstQrImageService::logsOneLineWithoutPayload() {
 // Part of a request line on each, then a byte every round: each byte keeps
 // the connection from going idle. The service must answer someone else at
 // once, not after they give up, which here is never.
-void TstQrImageService::slowClientsDoNotBlockOthers() {
+void TestQrImageService::slowClientsDoNotBlockOthers() {
     QFETCH(Transport, transport);
     ServiceProcess service(transport, {"--timeout", "600", "--head-timeout", "600"});
     std::vector<std::unique_ptr<Socket>> slowClients;
@@ -324,7 +319,7 @@ void TstQrImageService::slowClientsDoNotBlockOthers() {
 
 // A client that trickles its head is never idle; the head time-out still
 // ends it.
-void TstQrImageService::tricklingHeadIsClosed() {
+void TestQrImageService::tricklingHeadIsClosed() {
     QFETCH(Transport, transport);
     ServiceProcess service(transport, {"--timeout", "600", "--head-timeout", "1"});
     Socket slow(service.endpoint());
@@ -342,7 +337,7 @@ void TstQrImageService::tricklingHeadIsClosed() {
     QVERIFY2(log.contains("closing 1 connection(s) without a complete request head after 1 s"), log.constData());
 }
 
-void TstQrImageService::idleConnectionsTimeOut() {
+void TestQrImageService::idleConnectionsTimeOut() {
     ServiceProcess service({"--timeout", "1"});
     Socket idle(service.endpoint());
     idle.send("GET /api.php?te");
@@ -353,7 +348,7 @@ void TstQrImageService::idleConnectionsTimeOut() {
 
 // With every slot held by silent clients a new client waits in the listen
 // queue; closing one of them lets it in.
-void TstQrImageService::connectionLimitQueuesNewClients() {
+void TestQrImageService::connectionLimitQueuesNewClients() {
     ServiceProcess service({"--max-connections", "4", "--threads", "1"});
     std::vector<std::unique_ptr<Socket>> silent;
     for (int i = 0; i < 4; ++i)
@@ -366,7 +361,7 @@ void TstQrImageService::connectionLimitQueuesNewClients() {
     QCOMPARE(ParseReply(waiting.receiveAll()).status, 200);
 }
 
-void TstQrImageService::stopsCleanly_data() {
+void TestQrImageService::stopsCleanly_data() {
     // clang-format off
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << SIGTERM;
@@ -374,7 +369,7 @@ void TstQrImageService::stopsCleanly_data() {
     // clang-format on
 }
 
-void TstQrImageService::stopsCleanly() {
+void TestQrImageService::stopsCleanly() {
     QFETCH(int, signal);
     ServiceProcess service;
     Socket idle(service.endpoint());
@@ -383,5 +378,5 @@ void TstQrImageService::stopsCleanly() {
     QVERIFY(QByteArray::fromStdString(service.log()).contains("stopping"));
 }
 
-QTEST_GUILESS_MAIN(TstQrImageService)
+QTEST_GUILESS_MAIN(TestQrImageService)
 #include "tst_qr_image_service.moc"

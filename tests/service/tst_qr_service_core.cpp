@@ -1,10 +1,11 @@
 // The service's pure parts: decoding, query rules, the picture's geometry,
 // the symbol's capacity and the command line.
+#include "service/command_line.h"
 #include "service/qr_service.h"
-#include "service/service_options.h"
 
 #include <arpa/inet.h>
 #include <png.h>
+#include <functional>
 
 #include <QtTest>
 
@@ -37,9 +38,9 @@ std::optional<GreyImage> DecodeGrey(const std::vector<std::uint8_t>& png) {
     return grey;
 }
 
-std::vector<std::uint8_t> RenderOrFail(const QrRequest& request) {
+std::vector<std::uint8_t> RenderOrFail(const RenderRequest& request) {
     auto rendered = RenderQrPng(request);
-    if (auto* refusal = std::get_if<Refusal>(&rendered)) {
+    if (auto* refusal = std::get_if<ErrorAnswer>(&rendered)) {
         qWarning("refused %u: %s", refusal->status, refusal->reason.c_str());
         return {};
     }
@@ -48,16 +49,46 @@ std::vector<std::uint8_t> RenderOrFail(const QrRequest& request) {
 
 // The service's command line as given after its name, with the built-in
 // listen address 127.0.0.1:8731 and 2 threads by default.
-std::variant<ServiceOptions, CommandLineExit> Parse(const QStringList& args) {
+std::variant<CommandLineOptions, CommandLineExit> Parse(const QStringList& args) {
     std::vector<std::string> storage;
     for (const QString& arg : args)
         storage.push_back(arg.toStdString());
-    return ParseServiceOptions({storage.begin(), storage.end()}, "127.0.0.1:8731", 2);
+    return ParseCommandLine({storage.begin(), storage.end()}, "127.0.0.1:8731", 2);
+}
+
+sockaddr_in ListenAddress(const char* host, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, host, &address.sin_addr);
+    return address;
+}
+
+// What Parse should give for an empty command line, every field set here.
+CommandLineOptions Defaults() {
+    CommandLineOptions options;
+    options.listen = ListenAddress("127.0.0.1", 8731);
+    options.socketPath = "";
+    options.idleExitSeconds = 0;
+    options.windowLockPath = "";
+    options.threads = 2;
+    options.maxConnections = kDefaultMaxConnections;
+    options.timeoutSeconds = kDefaultTimeoutSeconds;
+    options.headTimeoutSeconds = kDefaultHeadTimeoutSeconds;
+    return options;
+}
+
+QString AddressText(const sockaddr_in& address) {
+    char host[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
+    return QString("%1:%2").arg(host).arg(ntohs(address.sin_port));
 }
 
 }  // namespace
 
-class TstQrServiceCore : public QObject {
+Q_DECLARE_METATYPE(CommandLineOptions)
+
+class TestQrServiceCore : public QObject {
     Q_OBJECT
 
 private slots:
@@ -73,15 +104,11 @@ private slots:
     void commandLine();
     void badBuiltInListenAddress_data();
     void badBuiltInListenAddress();
-    void privateSocketCommandLine_data();
-    void privateSocketCommandLine();
-    void headTimeout_data();
-    void headTimeout();
     void connectionLimit_data();
     void connectionLimit();
 };
 
-void TstQrServiceCore::percentDecode_data() {
+void TestQrServiceCore::percentDecode_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("encoded");
     QTest::addColumn<bool>("valid");
@@ -109,7 +136,7 @@ void TstQrServiceCore::percentDecode_data() {
     // clang-format on
 }
 
-void TstQrServiceCore::percentDecode() {
+void TestQrServiceCore::percentDecode() {
     QFETCH(QByteArray, encoded);
     QFETCH(bool, valid);
     QFETCH(QByteArray, decoded);
@@ -119,7 +146,7 @@ void TstQrServiceCore::percentDecode() {
     if (valid) QCOMPARE(Bytes(*result), decoded);
 }
 
-void TstQrServiceCore::parseQuery_data() {
+void TestQrServiceCore::parseQuery_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<unsigned>("refusal");  // 0: accepted
@@ -176,26 +203,26 @@ void TstQrServiceCore::parseQuery_data() {
     // clang-format on
 }
 
-void TstQrServiceCore::parseQuery() {
+void TestQrServiceCore::parseQuery() {
     QFETCH(QByteArray, query);
     QFETCH(unsigned, refusal);
 
     const auto parsed = ParseQrQuery(Text(query));
     if (refusal != 0) {
-        QVERIFY(std::holds_alternative<Refusal>(parsed));
-        QCOMPARE(std::get<Refusal>(parsed).status, refusal);
+        QVERIFY(std::holds_alternative<ErrorAnswer>(parsed));
+        QCOMPARE(std::get<ErrorAnswer>(parsed).status, refusal);
         return;
     }
-    QVERIFY2(std::holds_alternative<QrRequest>(parsed),
-             std::holds_alternative<Refusal>(parsed) ? std::get<Refusal>(parsed).reason.c_str() : "");
-    const QrRequest& request = std::get<QrRequest>(parsed);
+    QVERIFY2(std::holds_alternative<RenderRequest>(parsed),
+             std::holds_alternative<ErrorAnswer>(parsed) ? std::get<ErrorAnswer>(parsed).reason.c_str() : "");
+    const RenderRequest& request = std::get<RenderRequest>(parsed);
     QTEST(Bytes(request.text), "text");
     QTEST(int(request.level), "level");
     QTEST(request.marginPx, "margin");
     QTEST(request.widthPx, "width");
 }
 
-void TstQrServiceCore::pictureGeometry_data() {
+void TestQrServiceCore::pictureGeometry_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("width");
@@ -216,7 +243,7 @@ void TstQrServiceCore::pictureGeometry_data() {
 
 // The symbol's bounding box, its module size (from the 7-module finder
 // square in its top-left corner) and every module's pixels are checked.
-void TstQrServiceCore::pictureGeometry() {
+void TestQrServiceCore::pictureGeometry() {
     QFETCH(QByteArray, text);
     QFETCH(int, width);
     QFETCH(int, margin);
@@ -268,7 +295,7 @@ void TstQrServiceCore::pictureGeometry() {
     }
 }
 
-void TstQrServiceCore::symbolCapacity_data() {
+void TestQrServiceCore::symbolCapacity_data() {
     // clang-format off
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("level");
@@ -285,37 +312,47 @@ void TstQrServiceCore::symbolCapacity_data() {
     // clang-format on
 }
 
-void TstQrServiceCore::symbolCapacity() {
+void TestQrServiceCore::symbolCapacity() {
     QFETCH(int, bytes);
     QFETCH(int, level);
     QFETCH(int, margin);
     QFETCH(unsigned, refusal);
 
     const auto rendered = RenderQrPng({std::string(std::size_t(bytes), '\xFF'), ErrorCorrection(level), margin, 300});
-    const unsigned status = std::holds_alternative<Refusal>(rendered) ? std::get<Refusal>(rendered).status : 0u;
+    const unsigned status = std::holds_alternative<ErrorAnswer>(rendered) ? std::get<ErrorAnswer>(rendered).status : 0u;
     QCOMPARE(status, refusal);
 }
 
-void TstQrServiceCore::commandLine_data() {
+void TestQrServiceCore::commandLine_data() {
     // clang-format off
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitStatus");  // -1: the service runs
-    QTest::addColumn<QString>("listen");
-    QTest::addColumn<unsigned>("threads");
-    QTest::addColumn<unsigned>("maxConnections");
-    QTest::addColumn<unsigned>("timeout");
+    QTest::addColumn<CommandLineOptions>("options");  // when it runs
+    QTest::addColumn<QString>("message");  // for exit status 0: the text, or "" for any
 
-    QTest::newRow("defaults") << QStringList() << -1 << "127.0.0.1:8731" << 2u << kDefaultMaxConnections
-                              << kDefaultTimeoutSeconds;
-    QTest::newRow("every option") << QStringList{"--listen",          "127.0.0.1:0", "--threads", "3",
-                                                 "--max-connections", "10",          "--timeout", "2"}
-                                  << -1 << "127.0.0.1:0" << 3u << 10u << 2u;
-    QTest::newRow("any address") << QStringList{"--listen", "0.0.0.0:80"} << -1 << "0.0.0.0:80" << 2u
-                                 << kDefaultMaxConnections << kDefaultTimeoutSeconds;
-    QTest::newRow("help") << QStringList{"--help", "--bogus"} << 0 << "" << 0u << 0u << 0u;
-    const auto bad = [](const char* name, QStringList args) {
-        QTest::newRow(name) << args << 2 << "" << 0u << 0u << 0u;
+    const auto runs = [](const char* name, QStringList args, const std::function<void(CommandLineOptions&)>& given) {
+        CommandLineOptions options = Defaults();
+        given(options);
+        QTest::newRow(name) << args << -1 << options << "";
     };
+    const auto answers = [](const char* name, QStringList args, const QString& message) {
+        QTest::newRow(name) << args << 0 << CommandLineOptions() << message;
+    };
+    const auto bad = [](const char* name, QStringList args) {
+        QTest::newRow(name) << args << 2 << CommandLineOptions() << "";
+    };
+
+    runs("defaults", {}, [](CommandLineOptions&) {});
+    runs("every option", {"--listen", "127.0.0.1:0", "--threads", "3", "--max-connections", "10", "--timeout", "2"},
+         [](CommandLineOptions& o) {
+             o.listen = ListenAddress("127.0.0.1", 0);
+             o.threads = 3;
+             o.maxConnections = 10;
+             o.timeoutSeconds = 2;
+         });
+    runs("any address", {"--listen", "0.0.0.0:80"}, [](CommandLineOptions& o) { o.listen = ListenAddress("0.0.0.0", 80); });
+    answers("help", {"--help", "--bogus"}, "");
+    answers("version", {"--version", "--bogus"}, "qr-image-service " QRGEN_VERSION "\n");
     bad("host name", {"--listen", "localhost:80"});
     bad("no port", {"--listen", "127.0.0.1"});
     bad("port too large", {"--listen", "127.0.0.1:65536"});
@@ -324,33 +361,66 @@ void TstQrServiceCore::commandLine_data() {
     bad("missing value", {"--timeout"});
     bad("unknown option", {"--bogus", "1"});
     bad("stray argument", {"127.0.0.1:80"});
+
+    const QString socket = "/run/user/1000/qrgen/qr-image-service.sock";
+    const QString windowLock = "/run/user/1000/qrgen/window.lock";
+    runs("socket and idle exit", {"--socket", socket, "--idle-exit", "300"}, [&](CommandLineOptions& o) {
+        o.socketPath = socket.toStdString();
+        o.idleExitSeconds = 300;
+    });
+    runs("no idle exit", {"--socket", socket}, [&](CommandLineOptions& o) { o.socketPath = socket.toStdString(); });
+    runs("window lock", {"--window-lock", windowLock, "--socket", socket, "--idle-exit", "10"}, [&](CommandLineOptions& o) {
+        o.socketPath = socket.toStdString();
+        o.idleExitSeconds = 10;
+        o.windowLockPath = windowLock.toStdString();
+    });
+    bad("relative socket", {"--socket", "qr.sock"});
+    bad("socket path too long", {"--socket", "/" + QString(107, 'a')});
+    bad("socket and listen", {"--listen", "127.0.0.1:0", "--socket", socket});
+    bad("idle exit 0", {"--idle-exit", "0"});
+    bad("idle exit over a day", {"--idle-exit", "86401"});
+    bad("window lock without a socket", {"--window-lock", windowLock});
+    bad("relative window lock", {"--socket", socket, "--window-lock", "window.lock"});
+
+    runs("head timeout given", {"--head-timeout", "7"}, [](CommandLineOptions& o) { o.headTimeoutSeconds = 7; });
+    runs("head timeout longest", {"--head-timeout", "600"}, [](CommandLineOptions& o) { o.headTimeoutSeconds = 600; });
+    bad("head timeout zero", {"--head-timeout", "0"});
+    bad("head timeout too long", {"--head-timeout", "601"});
+    bad("head timeout missing value", {"--head-timeout"});
     // clang-format on
 }
 
-void TstQrServiceCore::commandLine() {
+// Every field of what runs; for what exits, its status and message.
+void TestQrServiceCore::commandLine() {
     QFETCH(QStringList, args);
     QFETCH(int, exitStatus);
+    QFETCH(CommandLineOptions, options);
+    QFETCH(QString, message);
 
     const auto parsed = Parse(args);
 
     if (exitStatus >= 0) {
         QVERIFY(std::holds_alternative<CommandLineExit>(parsed));
-        QCOMPARE(std::get<CommandLineExit>(parsed).status, exitStatus);
-        QVERIFY(!std::get<CommandLineExit>(parsed).message.empty());
+        const CommandLineExit& exit = std::get<CommandLineExit>(parsed);
+        QCOMPARE(exit.status, exitStatus);
+        QVERIFY(!exit.message.empty());
+        if (!message.isEmpty()) QCOMPARE(QString::fromStdString(exit.message), message);
         return;
     }
-    QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
-    const ServiceOptions& options = std::get<ServiceOptions>(parsed);
-    char host[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &options.listen.sin_addr, host, sizeof host);
-    QTEST(QString("%1:%2").arg(host).arg(ntohs(options.listen.sin_port)), "listen");
-    QTEST(options.threads, "threads");
-    QTEST(options.maxConnections, "maxConnections");
-    QTEST(options.timeoutSeconds, "timeout");
+    QVERIFY(std::holds_alternative<CommandLineOptions>(parsed));
+    const CommandLineOptions& got = std::get<CommandLineOptions>(parsed);
+    QCOMPARE(AddressText(got.listen), AddressText(options.listen));
+    QCOMPARE(got.socketPath, options.socketPath);
+    QCOMPARE(got.idleExitSeconds, options.idleExitSeconds);
+    QCOMPARE(got.windowLockPath, options.windowLockPath);
+    QCOMPARE(got.threads, options.threads);
+    QCOMPARE(got.maxConnections, options.maxConnections);
+    QCOMPARE(got.timeoutSeconds, options.timeoutSeconds);
+    QCOMPARE(got.headTimeoutSeconds, options.headTimeoutSeconds);
 }
 
 // The default comes from the build configuration, so it can be anything.
-void TstQrServiceCore::badBuiltInListenAddress_data() {
+void TestQrServiceCore::badBuiltInListenAddress_data() {
     // clang-format off
     QTest::addColumn<QString>("defaultListen");
     QTest::newRow("host name") << "localhost:8731";
@@ -360,89 +430,17 @@ void TstQrServiceCore::badBuiltInListenAddress_data() {
     // clang-format on
 }
 
-void TstQrServiceCore::badBuiltInListenAddress() {
+void TestQrServiceCore::badBuiltInListenAddress() {
     QFETCH(QString, defaultListen);
     const std::string listen = defaultListen.toStdString();
-    const auto parsed = ParseServiceOptions({}, listen, 2);
+    const auto parsed = ParseCommandLine({}, listen, 2);
     QVERIFY(std::holds_alternative<CommandLineExit>(parsed));
     const CommandLineExit& exit = std::get<CommandLineExit>(parsed);
     QCOMPARE(exit.status, 2);
     QVERIFY2(exit.message.find("\"" + listen + "\"") != std::string::npos, exit.message.c_str());
 }
 
-void TstQrServiceCore::privateSocketCommandLine_data() {
-    // clang-format off
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitStatus");  // -1: the service runs
-    QTest::addColumn<QString>("output");  // the socket path, or the message for an exit status 0
-    QTest::addColumn<unsigned>("idleExit");
-    QTest::addColumn<QString>("windowLock");
-
-    const QString socket = "/run/user/1000/qrgen/qr-image-service.sock";
-    const QString windowLock = "/run/user/1000/qrgen/window.lock";
-    QTest::newRow("socket and idle exit") << QStringList{"--socket", socket, "--idle-exit", "300"} << -1 << socket
-                                          << 300u << "";
-    QTest::newRow("no idle exit") << QStringList{"--socket", socket} << -1 << socket << 0u << "";
-    QTest::newRow("window lock") << QStringList{"--window-lock", windowLock, "--socket", socket, "--idle-exit", "10"}
-                                 << -1 << socket << 10u << windowLock;
-    QTest::newRow("version") << QStringList{"--version", "--bogus"} << 0 << "qr-image-service " QRGEN_VERSION "\n"
-                             << 0u << "";
-    const auto bad = [](const char* name, QStringList args) { QTest::newRow(name) << args << 2 << "" << 0u << ""; };
-    bad("relative socket", {"--socket", "qr.sock"});
-    bad("socket path too long", {"--socket", "/" + QString(107, 'a')});
-    bad("socket and listen", {"--listen", "127.0.0.1:0", "--socket", socket});
-    bad("idle exit 0", {"--idle-exit", "0"});
-    bad("idle exit over a day", {"--idle-exit", "86401"});
-    bad("window lock without a socket", {"--window-lock", windowLock});
-    bad("relative window lock", {"--socket", socket, "--window-lock", "window.lock"});
-    // clang-format on
-}
-
-void TstQrServiceCore::privateSocketCommandLine() {
-    QFETCH(QStringList, args);
-    QFETCH(int, exitStatus);
-
-    const auto parsed = Parse(args);
-
-    if (exitStatus >= 0) {
-        QVERIFY(std::holds_alternative<CommandLineExit>(parsed));
-        QCOMPARE(std::get<CommandLineExit>(parsed).status, exitStatus);
-        if (exitStatus == 0) QTEST(QString::fromStdString(std::get<CommandLineExit>(parsed).message), "output");
-        return;
-    }
-    QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
-    QTEST(QString::fromStdString(std::get<ServiceOptions>(parsed).socketPath), "output");
-    QTEST(std::get<ServiceOptions>(parsed).idleExitSeconds, "idleExit");
-    QTEST(QString::fromStdString(std::get<ServiceOptions>(parsed).windowLockPath), "windowLock");
-}
-
-void TstQrServiceCore::headTimeout_data() {
-    // clang-format off
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<unsigned>("seconds");  // 0: a bad command line
-    QTest::newRow("default") << QStringList() << kDefaultHeadTimeoutSeconds;
-    QTest::newRow("given") << QStringList{"--head-timeout", "7"} << 7u;
-    QTest::newRow("longest") << QStringList{"--head-timeout", "600"} << 600u;
-    QTest::newRow("zero") << QStringList{"--head-timeout", "0"} << 0u;
-    QTest::newRow("too long") << QStringList{"--head-timeout", "601"} << 0u;
-    QTest::newRow("missing value") << QStringList{"--head-timeout"} << 0u;
-    // clang-format on
-}
-
-void TstQrServiceCore::headTimeout() {
-    QFETCH(QStringList, args);
-    QFETCH(unsigned, seconds);
-    const auto parsed = Parse(args);
-    if (seconds == 0) {
-        QVERIFY(std::holds_alternative<CommandLineExit>(parsed));
-        QCOMPARE(std::get<CommandLineExit>(parsed).status, 2);
-        return;
-    }
-    QVERIFY(std::holds_alternative<ServiceOptions>(parsed));
-    QCOMPARE(std::get<ServiceOptions>(parsed).headTimeoutSeconds, seconds);
-}
-
-void TstQrServiceCore::connectionLimit_data() {
+void TestQrServiceCore::connectionLimit_data() {
     // clang-format off
     QTest::addColumn<unsigned>("requested");
     QTest::addColumn<unsigned>("threads");
@@ -457,12 +455,12 @@ void TstQrServiceCore::connectionLimit_data() {
     // clang-format on
 }
 
-void TstQrServiceCore::connectionLimit() {
+void TestQrServiceCore::connectionLimit() {
     QFETCH(unsigned, requested);
     QFETCH(unsigned, threads);
     QFETCH(unsigned, openFiles);
     QTEST(FitConnectionLimit(requested, threads, openFiles), "limit");
 }
 
-QTEST_GUILESS_MAIN(TstQrServiceCore)
+QTEST_GUILESS_MAIN(TestQrServiceCore)
 #include "tst_qr_service_core.moc"

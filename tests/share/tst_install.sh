@@ -2,10 +2,13 @@
 # Installs the build into a temporary DESTDIR and checks what landed the way
 # the desktop and its tools read it: the entry, the AppStream metadata, the
 # icon sizes and the manual pages.
-# Usage: tst_install.sh BUILD_DIR APP_ID
+# Usage: tst_install.sh BUILD_DIR APP_ID ICON_SIZE...
 set -euo pipefail
 build=$1
 id=$2
+shift 2
+icon_sizes=("$@")
+[ ${#icon_sizes[@]} -gt 0 ] || { echo "tst_install.sh: no icon sizes given" >&2; exit 2; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -31,7 +34,7 @@ grep -q 'xml:lang="zh_CN"' "$metainfo" || fail "the metainfo has no zh_CN texts"
 ! grep -n 'xml:lang="[a-z]*-' "$metainfo" || fail "the metainfo tags a language as xx-YY, not xx_YY"
 
 icons=$usr/share/icons/hicolor
-for size in 16 24 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
     png=$icons/${size}x${size}/apps/$id.png
     [[ $(file -b "$png") == "PNG image data, $size x $size,"* ]] || fail "$png: $(file -b "$png")"
 done

@@ -9,7 +9,7 @@ namespace testsupport {
 
 save::Image ServicePicture(const std::string& text, int widthPx, int marginPx) {
     const auto png = qrservice::RenderQrPng({.text = text, .marginPx = marginPx, .widthPx = widthPx});
-    if (const auto* refusal = std::get_if<qrservice::Refusal>(&png)) throw std::runtime_error(refusal->reason);
+    if (const auto* refusal = std::get_if<qrservice::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
     const auto image = save::DecodeImage(std::get<std::vector<std::uint8_t>>(png));
     if (!image) throw std::runtime_error("the service's picture does not decode");
     return *image;

@@ -3,7 +3,7 @@
 // modules), and hostile ones made to keep a decoder busy.
 #pragma once
 
-#include "save/save.h"
+#include "save/image.h"
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "support/private_service_peer.h"
 
+#include "service/unix_address.h"
+
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -7,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,13 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kEndLimit = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-sockaddr_un UnixAddress(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    return address;
-}
 
 // Ended: no such process, or a zombie that its new parent has not reaped yet
 // and whose last thread is gone. A killed leader turns zombie while its other
@@ -49,12 +43,13 @@ std::string ServiceProgramPath() {
 }
 
 pid_t ServerPid(const std::string& socketPath) {
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
+    if (!address) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    const sockaddr_un address = UnixAddress(socketPath);
     ucred peer{};
     socklen_t size = sizeof peer;
-    const bool known = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+    const bool known = connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
                        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
     close(fd);
     return known ? peer.pid : -1;
@@ -72,10 +67,11 @@ bool KillAndWait(pid_t pid, int signal) {
 }
 
 bool MakeStaleSocket(const std::string& socketPath) {
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
+    if (!address) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const sockaddr_un address = UnixAddress(socketPath);
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     close(fd);
     return bound;
 }

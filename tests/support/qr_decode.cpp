@@ -5,22 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 namespace testsupport {
-namespace {
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::string> DecodeQrFile(const std::string& path) {
     int output[2];
@@ -61,8 +48,11 @@ std::optional<std::string> DecodeQrImage(const std::vector<std::uint8_t>& imageB
     char pathTemplate[] = "/tmp/qr-decode-XXXXXX";
     const int fd = mkostemp(pathTemplate, O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    const bool written = WriteAll(fd, imageBytes.data(), imageBytes.size());
     close(fd);
+    std::ofstream file(pathTemplate, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(imageBytes.data()), static_cast<std::streamsize>(imageBytes.size()));
+    file.close();
+    const bool written = !file.fail();
     std::optional<std::string> payload = written ? DecodeQrFile(pathTemplate) : std::nullopt;
     unlink(pathTemplate);
     return payload;

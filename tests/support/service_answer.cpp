@@ -18,9 +18,17 @@ Answer ServiceAnswer(const std::string& request) {
 
 std::string ServiceQrPng(const std::string& text) {
     const auto png = qrservice::RenderQrPng({.text = text});
-    if (const auto* refusal = std::get_if<qrservice::Refusal>(&png)) throw std::runtime_error(refusal->reason);
+    if (const auto* refusal = std::get_if<qrservice::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
     const auto& bytes = std::get<std::vector<std::uint8_t>>(png);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::string> ServiceSymbolText(const std::string& target) {
+    const std::size_t question = target.find('?');
+    if (question == std::string::npos) return std::nullopt;
+    auto parsed = qrservice::ParseQrQuery(std::string_view(target).substr(question + 1));
+    if (auto* request = std::get_if<qrservice::RenderRequest>(&parsed)) return std::move(request->text);
+    return std::nullopt;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include "support/fixture_server.h"
 
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -14,5 +15,10 @@ Answer ServiceAnswer(const std::string& request);
 
 // The PNG the service draws for `text` at its default size and level.
 std::string ServiceQrPng(const std::string& text);
+
+// The bytes the service encodes for a request target: its text parameter as
+// the service's own query parser decodes it; nothing when the service
+// refuses the request (an empty text among others).
+std::optional<std::string> ServiceSymbolText(const std::string& target);
 
 }  // namespace testsupport

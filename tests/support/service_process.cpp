@@ -1,5 +1,7 @@
 #include "support/service_process.h"
 
+#include "service/unix_address.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,20 +61,20 @@ bool ReapWithin(pid_t pid, Clock::duration limit, int& exitStatus) {
 
 int Connect(const Endpoint& endpoint) {
     const bool local = !endpoint.socketPath.empty();
-    const int fd = socket(local ? AF_UNIX : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    timeval guard{kReceiveGuardSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
     sockaddr_in inetAddress{};
     inetAddress.sin_family = AF_INET;
     inetAddress.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
     inetAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sockaddr_un unixAddress{};
-    unixAddress.sun_family = AF_UNIX;
-    std::strncpy(unixAddress.sun_path, endpoint.socketPath.c_str(), sizeof unixAddress.sun_path - 1);
+    const std::optional<sockaddr_un> unixAddress =
+        local ? qrservice::UnixSocketAddress(endpoint.socketPath) : std::nullopt;
+    if (local && !unixAddress) return -1;
     const sockaddr* address =
-        local ? reinterpret_cast<const sockaddr*>(&unixAddress) : reinterpret_cast<const sockaddr*>(&inetAddress);
-    const socklen_t length = local ? sizeof unixAddress : sizeof inetAddress;
+        local ? reinterpret_cast<const sockaddr*>(&*unixAddress) : reinterpret_cast<const sockaddr*>(&inetAddress);
+    const socklen_t length = local ? sizeof *unixAddress : sizeof inetAddress;
+    const int fd = socket(local ? AF_UNIX : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    timeval guard{kReceiveGuardSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
     if (connect(fd, address, length) == 0) return fd;
     close(fd);
     return -1;

@@ -10,6 +10,8 @@
 
 namespace qrservice {
 
+// The ranges of the command line's numbers, and the defaults of the options
+// that have one.
 inline constexpr unsigned kMaxThreads = 64;
 // Hundreds of clients that never finish their request must leave room for
 // the real ones; the open-file limit may cut this down at start.
@@ -22,7 +24,9 @@ inline constexpr unsigned kDefaultHeadTimeoutSeconds = 3;
 inline constexpr unsigned kMaxHeadTimeoutSeconds = 600;
 inline constexpr unsigned kMaxIdleExitSeconds = 86400;
 
-struct ServiceOptions {
+// What the command line asks the service to do; ParseCommandLine fills in
+// the defaults for what it leaves out.
+struct CommandLineOptions {
     sockaddr_in listen{};          // IPv4 address and port; port 0 lets the system pick one
     std::string socketPath;        // set: serves this user's Unix socket there instead of listen
     unsigned idleExitSeconds = 0;  // 0: runs until stopped; else ends after this long without a request
@@ -52,9 +56,9 @@ std::string UsageText(std::string_view defaultListen, unsigned defaultThreads);
 // only with --socket), --help and --version.
 // Omitted options take the defaults. A defaultListen that is not itself a
 // valid ADDR:PORT ends it with status 2 and a message naming it.
-std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vector<std::string_view>& args,
-                                                                  std::string_view defaultListen,
-                                                                  unsigned defaultThreads);
+std::variant<CommandLineOptions, CommandLineExit> ParseCommandLine(const std::vector<std::string_view>& args,
+                                                                   std::string_view defaultListen,
+                                                                   unsigned defaultThreads);
 
 // How many connections fit beside the service's own files (standard streams,
 // listening socket, two per worker thread) under an open-file limit of

@@ -1,31 +1,21 @@
-#include "service/service_options.h"
+#include "service/command_line.h"
 
 #include "service/qr_service.h"
+#include "service/unix_address.h"
 
 #include <arpa/inet.h>
 #include <sys/un.h>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace qrservice {
 namespace {
 
-std::optional<unsigned> ParseCount(std::string_view digits, unsigned min, unsigned max) {
-    unsigned value = 0;
-    const char* end = digits.data() + digits.size();
-    auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || error != std::errc() || stop != end || value < min || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<sockaddr_in> ParseListenAddress(std::string_view text) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    const std::optional<unsigned> port = ParseCount(text.substr(colon + 1), 0, 65535);
+    const std::optional<unsigned> port = ParseBoundedNumber(text.substr(colon + 1), 0, 65535);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     const std::string host(text.substr(0, colon));
@@ -82,20 +72,20 @@ std::string UsageText(std::string_view defaultListen, unsigned defaultThreads) {
            "once the program file it runs is replaced or removed.\n";
 }
 
-std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vector<std::string_view>& args,
-                                                                  std::string_view defaultListen,
-                                                                  unsigned defaultThreads) {
+std::variant<CommandLineOptions, CommandLineExit> ParseCommandLine(const std::vector<std::string_view>& args,
+                                                                   std::string_view defaultListen,
+                                                                   unsigned defaultThreads) {
     struct CountOption {
         std::string_view name;
         unsigned min, max;
-        unsigned ServiceOptions::*field;
+        unsigned CommandLineOptions::*field;
     };
     static constexpr CountOption kCountOptions[] = {
-        {"--threads", 1, kMaxThreads, &ServiceOptions::threads},
-        {"--max-connections", 1, kMaxMaxConnections, &ServiceOptions::maxConnections},
-        {"--timeout", 1, kMaxTimeoutSeconds, &ServiceOptions::timeoutSeconds},
-        {"--head-timeout", 1, kMaxHeadTimeoutSeconds, &ServiceOptions::headTimeoutSeconds},
-        {"--idle-exit", 1, kMaxIdleExitSeconds, &ServiceOptions::idleExitSeconds},
+        {"--threads", 1, kMaxThreads, &CommandLineOptions::threads},
+        {"--max-connections", 1, kMaxMaxConnections, &CommandLineOptions::maxConnections},
+        {"--timeout", 1, kMaxTimeoutSeconds, &CommandLineOptions::timeoutSeconds},
+        {"--head-timeout", 1, kMaxHeadTimeoutSeconds, &CommandLineOptions::headTimeoutSeconds},
+        {"--idle-exit", 1, kMaxIdleExitSeconds, &CommandLineOptions::idleExitSeconds},
     };
 
     // A build configured with a bad default would otherwise have no address
@@ -106,7 +96,7 @@ std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vec
                                       std::string(defaultListen) +
                                       "\" is not IPV4ADDRESS:PORT; fix the build's QRGEN_SERVICE_BASE\n"};
     }
-    ServiceOptions options;
+    CommandLineOptions options;
     options.listen = *defaultAddress;
     options.threads = defaultThreads;
     bool listenGiven = false;
@@ -124,14 +114,14 @@ std::variant<ServiceOptions, CommandLineExit> ParseServiceOptions(const std::vec
         const std::string_view value = args[++i];
 
         if (countOption) {
-            const std::optional<unsigned> count = ParseCount(value, countOption->min, countOption->max);
+            const std::optional<unsigned> count = ParseBoundedNumber(value, countOption->min, countOption->max);
             if (!count) {
                 return BadCommandLine(name + " wants a number from " + std::to_string(countOption->min) + " to " +
                                       std::to_string(countOption->max));
             }
             options.*(countOption->field) = *count;
         } else if (name == "--socket") {
-            if (value.empty() || value.front() != '/' || value.size() >= sizeof(sockaddr_un::sun_path)) {
+            if (value.empty() || value.front() != '/' || !UnixSocketAddress(value)) {
                 return BadCommandLine("--socket wants an absolute path shorter than " +
                                       std::to_string(sizeof(sockaddr_un::sun_path)) + " bytes");
             }

@@ -1,0 +1,12 @@
+// The byte buffer qr/ passes around: a service's answer, a UTF-16 text.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qr {
+
+// Raw bytes, not necessarily text.
+using Bytes = std::vector<std::uint8_t>;
+
+}  // namespace qr

@@ -1,0 +1,71 @@
+// One HTTP/1.0 GET through libcurl, bounded in time and size, and what came
+// of it. Plain C++, no GUI.
+#pragma once
+
+#include "qr/bytes.h"
+#include "qr/service_folder.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qr {
+
+// Guards a synchronous fetch against a dead, stalled or endless service: the
+// two deadlines are the only time limits, however slowly the server answers.
+struct FetchLimits {
+    std::size_t maxTargetLength = 2047;    // longer request targets are not sent
+    long connectTimeoutMs = 10'000;        // no connection by then ends the fetch
+    long totalTimeoutMs = 30'000;          // the whole fetch ends by then
+    std::size_t maxBodyBytes = 16u << 20;  // a longer body yields no bytes
+};
+
+// Why a fetch gave no complete answer.
+enum class FetchFailure {
+    None,           // the server answered and closed (whatever the status)
+    NotSent,        // nothing went out: the target is too long, the scheme is
+                    // not http, or the URL or the HTTP client is unusable
+    CannotConnect,  // the host is unknown, refused the connection, or was not
+                    // the service the caller accepts
+    TimedOut,       // the connection or the whole fetch took too long
+    Interrupted,    // the connection broke before the answer was complete
+    Unusable,       // the answer was no HTTP, or its body exceeded maxBodyBytes
+    // The private service could not be asked (nothing was sent); failedPath
+    // names what is at fault:
+    FolderUnusable,     // its folder, which is not private or cannot be made (folderCheck says which)
+    ProgramMissing,     // its program, which is not there
+    ProgramUnrunnable,  // its program, which cannot run or ended before it served
+    ProgramReplaced,    // this program, whose file was replaced (an update) or removed since it started
+};
+
+// What one fetch gave: the body as far as it came, and why that is not a
+// complete answer when it is not (failure None: it is, whatever its status).
+// failedPath and folderCheck say more for the failures that name them.
+struct FetchResult {
+    Bytes body;
+    FetchFailure failure = FetchFailure::None;
+    std::string failedPath;                          // see FetchFailure
+    FolderCheck folderCheck = FolderCheck::Private;  // for FolderUnusable; Missing: it cannot be made
+};
+
+// Whether the server at the other end of the connected socket is the one to
+// ask; called before anything is sent.
+using PeerCheck = std::function<bool(int socket)>;
+
+// One HTTP/1.0 GET of `url` (http only). The body is the response body
+// whatever the status; the bytes read so far when the connection breaks or
+// times out; no bytes when nothing was sent, the host could not be reached or
+// the answer was Unusable. `failure` tells which. Redirects are not followed,
+// no cookies are kept, and a loopback host is reached without proxy. A
+// non-empty unixSocketPath carries the same request over that Unix socket
+// instead of to the URL's host and port. A given acceptPeer that refuses the
+// server leaves the request unsent: CannotConnect.
+FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
+                     const PeerCheck& acceptPeer = {});
+
+// The first line of the message a generate ends with when the fetch gave no
+// picture; the window's second line names the cause.
+inline constexpr std::string_view kGenerateFailedMessage = "生成二维码失败！建议减少字数试试！";
+
+}  // namespace qr

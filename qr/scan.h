@@ -1,0 +1,24 @@
+// Reading a picture back with zxing-cpp, to prove it holds what was asked
+// for. Plain C++, no GUI.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qr {
+
+// zxing-cpp's reading, at its usual settings, of the one QR symbol in an
+// 8-bit RGB picture (rows top to bottom, `rowBytes` apart), exactly as
+// encoded: no character-set conversion, line breaks and bytes that are no
+// UTF-8 kept. nullopt when no symbol is found. Unbounded in time on a
+// hostile picture: a picture from outside is read through
+// ReadInReaderProcess (qr/picture_reader.h).
+std::optional<std::string> ReadQrPayload(const std::uint8_t* rgb, int width, int height, int rowBytes);
+
+// What the user is told when the picture that came back does not read as the
+// payload that was sent.
+inline constexpr std::string_view kPictureMismatchMessage = "二维码图片与输入的内容不一致，请不要使用这张图片！";
+
+}  // namespace qr

@@ -1,0 +1,24 @@
+// Pictures as they come back from Qt's own encoders, for the read-back's
+// tests and benchmark. Header only: it needs Qt and the window library.
+#pragma once
+
+#include "app/qt_image.h"
+#include "save/image.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+namespace testsupport {
+
+// `image` saved as a JPEG by Qt at `quality` (0..100) and decoded again, as
+// a picture that went through another program comes back.
+inline save::Image JpegRoundTrip(const save::Image& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ToQImage(image).save(&buffer, "JPG", quality);
+    return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
+}
+
+}  // namespace testsupport
