@@ -30,7 +30,7 @@ double median(std::vector<double> values) {
 }
 
 // Milliseconds of one generate; negative when it showed no picture.
-double timedGenerate(MainWindow& window, const FakePlatform& platform) {
+double TimedGenerate(MainWindow& window, const FakePlatform& platform) {
     const auto before = Clock::now();
     window.GenerateTextQr();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
@@ -42,7 +42,7 @@ struct Timings {
 };
 
 // One program life in a fresh runtime folder; `wake` as the program does at start.
-bool run(bool wake, int warmRuns, Timings& timings) {
+bool RunGenerates(bool wake, int warmRuns, Timings& timings) {
     QTemporaryDir runtime;
     const qr::ServiceRoute service{.privateService = qr::PrivateService{.runtimeDir = runtime.path().toStdString(),
                                                                         .program = testsupport::ServiceProgramPath()}};
@@ -50,9 +50,9 @@ bool run(bool wake, int warmRuns, Timings& timings) {
     FakePlatform platform;
     MainWindow window(platform, service);
     window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"))->setPlainText(QString(40, u'码'));
-    timings.first.push_back(timedGenerate(window, platform));
+    timings.first.push_back(TimedGenerate(window, platform));
     for (int i = 0; i < warmRuns; ++i)
-        timings.warm.push_back(timedGenerate(window, platform));
+        timings.warm.push_back(TimedGenerate(window, platform));
 
     const qr::ServiceFolder folder = qr::MakeServiceFolder(*service.privateService);
     const bool ended = folder.check == qr::FolderCheck::Private &&
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
     Timings cold, woken;
     for (int i = 0; i < kColdRuns; ++i) {
-        if (!run(false, i == 0 ? kWarmRuns : 0, cold) || !run(true, 0, woken)) {
+        if (!RunGenerates(false, i == 0 ? kWarmRuns : 0, cold) || !RunGenerates(true, 0, woken)) {
             std::fprintf(stderr, "a generate through the private service failed\n");
             return 1;
         }

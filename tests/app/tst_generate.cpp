@@ -53,7 +53,7 @@ QStringList FilledBoxes(testsupport::Page page, const std::vector<std::string>& 
     return fields;
 }
 
-std::string requestTarget(const std::string& rawRequest) {
+std::string RequestTarget(const std::string& rawRequest) {
     const auto lineEnd = rawRequest.find("\r\n");
     return rawRequest.substr(0, lineEnd);
 }
@@ -161,7 +161,7 @@ void TestGenerate::pages() {
     QVERIFY(platform_.messages.empty());
     const auto requests = server_->requests();
     QCOMPARE(requests.size(), size_t(1));
-    const std::string line = requestTarget(requests[0]);
+    const std::string line = RequestTarget(requests[0]);
     QVERIFY2(line.starts_with("GET " + target.toStdString()), line.c_str());
     QVERIFY2(line.ends_with(" HTTP/1.0"), line.c_str());
 }

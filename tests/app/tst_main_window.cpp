@@ -174,7 +174,7 @@ void TestMainWindow::controlTable_data() {
 }
 
 // The shown text of a control, whatever its kind.
-static QString shownText(QWidget* widget) {
+static QString ShownText(QWidget* widget) {
     if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
@@ -201,7 +201,7 @@ void TestMainWindow::controlTable() {
         QCOMPARE(line->isReadOnly(), kindAndFlag.size() > 1);
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
     }
-    QCOMPARE(shownText(widget), text);
+    QCOMPARE(ShownText(widget), text);
 
     if (qobject_cast<QLabel*>(widget)) {
         QVERIFY(widget->autoFillBackground());
