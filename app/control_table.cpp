@@ -1,6 +1,7 @@
 #include "app/control_table.h"
 
 #include "app/control_names.h"
+#include "qr/pages.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ constexpr ControlRow kControls[] = {
     {kWifiNameLabel, K::Label, kWifiPage, 8, 9, 80, 24, "网络名称："},
     {kWifiName, K::LineEdit, kWifiPage, 64, 9, 312, 24, ""},
     {kWifiPasswordLabel, K::Label, kWifiPage, 32, 33, 80, 24, "密码："},
-    {kWifiPassword, K::LineEdit, kWifiPage, 64, 33, 312, 24, "如果没有密码请输入“无”"},
+    {kWifiPassword, K::LineEdit, kWifiPage, 64, 33, 312, 24, qr::kWifiPasswordHint},
     {kGenerateWifi, K::PushButton, kWifiPage, 304, 157, 72, 32, "生成二维码"},
 
     // The save settings, under the picture.
