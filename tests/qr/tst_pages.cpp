@@ -24,13 +24,17 @@ namespace {
 // Fields in the order of the page's function arguments; the card's in the
 // order of CardFields.
 qr::PageOutcome PlanPage(Page page, const std::vector<std::string>& f) {
+    const auto card = [&] {
+        return qr::CardFields{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8)};
+    };
     switch (page) {
     case Page::Text: return qr::PlanTextQr(f.at(0));
-    case Page::Card:
-        return qr::PlanCardQr({f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8)});
+    case Page::Card: return qr::PlanCardQr(card());
     case Page::Url: return qr::PlanUrlQr(f.at(0));
     case Page::Sms: return qr::PlanSmsQr(f.at(0), f.at(1));
     case Page::Wifi: return qr::PlanWifiQr(f.at(0), f.at(1));
+    case Page::Contact: return qr::PlanContactQr(card());
+    case Page::WifiJoin: return qr::PlanWifiJoinQr(f.at(0), f.at(1));
     }
     return {};
 }
