@@ -11,30 +11,24 @@
 
 namespace {
 
-// Screen readers hear the picture box as an image and learn from its
-// description whether a QR code is shown; its name is its accessibleName.
-// The box's own actions are its accessible actions, and its open context
-// menu is its child: Qt lists popups as nobody's children, so a screen
-// reader would find no menu in the tree.
-class AccessiblePictureBox : public QAccessibleWidget {
+// A widget whose own actions (QWidget::actions()) are accessible actions
+// beside the usual ones, and whose open context menu, a QMenu child of the
+// widget, is its last child: Qt lists popups as nobody's children, so a
+// screen reader would find no menu in the tree.
+class AccessibleWithMenu : public QAccessibleWidget {
 public:
-    explicit AccessiblePictureBox(PictureBox* box) : QAccessibleWidget(box, QAccessible::Graphic) {}
+    AccessibleWithMenu(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Description) {
-            return static_cast<const PictureBox*>(widget())->shownImage().isNull() ? QStringLiteral("没有图片")
-                                                                                   : QStringLiteral("显示二维码图片");
-        }
-        return QAccessibleWidget::text(t);
-    }
-
-    int childCount() const override { return openMenu() ? 1 : 0; }
+    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu() ? 1 : 0); }
     QAccessibleInterface* child(int index) const override {
+        const int ownChildren = QAccessibleWidget::childCount();
+        if (index < ownChildren) return QAccessibleWidget::child(index);
         QMenu* menu = openMenu();
-        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        return index == ownChildren && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && child->object() && child->object() == openMenu() ? 0 : -1;
+        if (child && child->object() && child->object() == openMenu()) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
     }
 
     QStringList actionNames() const override {
@@ -45,14 +39,14 @@ public:
     }
     // A greyed-out action does nothing, as its menu entry.
     void doAction(const QString& name) override {
-        if (QAction* action = boxAction(name)) {
+        if (QAction* action = ownAction(name)) {
             if (action->isEnabled()) action->trigger();
             return;
         }
         QAccessibleWidget::doAction(name);
     }
     QStringList keyBindingsForAction(const QString& name) const override {
-        if (const QAction* action = boxAction(name)) return {action->shortcut().toString(QKeySequence::NativeText)};
+        if (const QAction* action = ownAction(name)) return {action->shortcut().toString(QKeySequence::NativeText)};
         return QAccessibleWidget::keyBindingsForAction(name);
     }
 
@@ -63,11 +57,52 @@ private:
         }
         return nullptr;
     }
-    QAction* boxAction(const QString& name) const {
+    QAction* ownAction(const QString& name) const {
         for (QAction* action : widget()->actions()) {
             if (action->text() == name) return action;
         }
         return nullptr;
+    }
+};
+
+// Screen readers hear the picture box as an image and learn from its
+// description whether a QR code is shown; its name is its accessibleName.
+class AccessiblePictureBox : public AccessibleWithMenu {
+public:
+    explicit AccessiblePictureBox(PictureBox* box) : AccessibleWithMenu(box, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description) {
+            return static_cast<const PictureBox*>(widget())->shownImage().isNull() ? QStringLiteral("没有图片")
+                                                                                   : QStringLiteral("显示二维码图片");
+        }
+        return AccessibleWithMenu::text(t);
+    }
+};
+
+// A MenuButton is heard as the push button it is (named by its caption,
+// pressed by its press action), its menu entries its actions too; its
+// description is its tooltip.
+class AccessibleMenuButton : public AccessibleWithMenu {
+public:
+    explicit AccessibleMenuButton(MenuButton* button) : AccessibleWithMenu(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const MenuButton*>(widget())->text();
+        return AccessibleWithMenu::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = AccessibleWithMenu::state();
+        state.pressed = static_cast<const MenuButton*>(widget())->isDown();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + AccessibleWithMenu::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            static_cast<MenuButton*>(widget())->click();
+        else
+            AccessibleWithMenu::doAction(name);
     }
 };
 
@@ -76,6 +111,7 @@ QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
     if (className == QLatin1String("MainWindow"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("PictureBox")) return new AccessiblePictureBox(static_cast<PictureBox*>(object));
+    if (className == QLatin1String("MenuButton")) return new AccessibleMenuButton(static_cast<MenuButton*>(object));
     // The pages of a tab control are panes named by their headers.
     if (className == QLatin1String("QWidget") && qobject_cast<TabControl*>(object->parent()))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);

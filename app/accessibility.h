@@ -1,6 +1,7 @@
 // How screen readers meet the window: the window a frame named by its
 // caption, each page a pane named by its header, the picture box an image
-// with its own actions, and every box named as a sighted user reads it.
+// and a button with a menu a button, each with its own actions and its open
+// menu, and every box named as a sighted user reads it.
 #pragma once
 
 #include "app/control_table.h"
@@ -14,9 +15,10 @@ class QWidget;
 // Makes screen readers see the window's own widgets as above: MainWindow a
 // frame (a plain top-level QWidget would be an unnamed filler to them), the
 // pages of a TabControl panes, a PictureBox an image whose description says
-// whether a QR code is shown, whose actions are the box's own actions and
-// whose open context menu is its child. Installed once, whoever asks first;
-// the constructors of those widgets ask.
+// whether a QR code is shown, a MenuButton a push button named by its
+// caption. The actions of a PictureBox and a MenuButton include the widget's
+// own actions, and their open context menu is their child. Installed once,
+// whoever asks first; the constructors of those widgets ask.
 void InstallAccessibleInterfaces();
 
 // The accessible name of an edit box from the caption of the label in front

@@ -63,8 +63,10 @@ QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& but
         SetEditColours(*edit);
         return edit;
     }
-    case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, &parent);
+    case ControlKind::PushButton:
+    case ControlKind::MenuButton: {
+        QPushButton* button =
+            row.kind == ControlKind::MenuButton ? new MenuButton(text, &parent) : new QPushButton(text, &parent);
         // No default button: Enter clicks nothing.
         button->setAutoDefault(false);
         button->setDefault(false);

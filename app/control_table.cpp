@@ -1,6 +1,7 @@
 #include "app/control_table.h"
 
 #include "app/control_names.h"
+#include "qr/pages.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr ControlRow kControls[] = {
     {kCardWebsiteLabel, K::Label, kCardPage, 200, 33, 80, 24, "网址："},
     {kCardWebsite, K::LineEdit, kCardPage, 232, 32, 144, 24, ""},
     {kCardHint, K::RedLabel, kCardPage, 176, 153, 200, 24, "如果没有的话请填“无”"},
-    {kGenerateCard, K::PushButton, kCardPage, 312, 153, 64, 32, "生成二维码"},
+    {kGenerateCard, K::MenuButton, kCardPage, 312, 153, 64, 32, "生成二维码"},
 
     {kUrlPage, K::TabPage, kPages, 0, 0, 0, 0, "网址"},
     {kUrlLabel, K::Label, kUrlPage, 8, 9, 80, 24, "请输入网址："},
@@ -58,8 +59,8 @@ constexpr ControlRow kControls[] = {
     {kWifiNameLabel, K::Label, kWifiPage, 8, 9, 80, 24, "网络名称："},
     {kWifiName, K::LineEdit, kWifiPage, 64, 9, 312, 24, ""},
     {kWifiPasswordLabel, K::Label, kWifiPage, 32, 33, 80, 24, "密码："},
-    {kWifiPassword, K::LineEdit, kWifiPage, 64, 33, 312, 24, "如果没有密码请输入“无”"},
-    {kGenerateWifi, K::PushButton, kWifiPage, 304, 157, 72, 32, "生成二维码"},
+    {kWifiPassword, K::LineEdit, kWifiPage, 64, 33, 312, 24, qr::kWifiPasswordHint},
+    {kGenerateWifi, K::MenuButton, kWifiPage, 304, 157, 72, 32, "生成二维码"},
 
     // The save settings, under the picture.
     {kSaveGroup, K::GroupBox, kClientArea, 0, 224, 304, 100, "保存设置"},

@@ -17,6 +17,7 @@ enum class ControlKind {
     ReadOnlyLineEdit,
     MultiLineEdit,
     PushButton,
+    MenuButton,  // a push button with a context menu (MenuButton)
     RadioBox,
 };
 

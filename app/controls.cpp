@@ -7,7 +7,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -131,4 +133,37 @@ void RadioBox::keyPressEvent(QKeyEvent* event) {
     RadioBox* next = group[(group.indexOf(this) + step + count) % count];
     next->setFocus(Qt::TabFocusReason);
     next->click();
+}
+
+MenuButton::MenuButton(const QString& text, QWidget* parent) : QPushButton(text, parent), menu_(new QMenu(this)) {
+    InstallAccessibleInterfaces();
+}
+
+QAction* MenuButton::addMenuEntry(const QString& text) {
+    QAction* entry = menu_->addAction(text);
+    addAction(entry);
+    return entry;
+}
+
+void MenuButton::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key reaches here too on some platforms, after its key press
+    // has opened the menu already.
+    if (menu_->isVisible()) return;
+    const bool byKey = event->reason() != QContextMenuEvent::Mouse;
+    openMenu(byKey ? mapToGlobal(QPoint(0, height())) : event->globalPos(), byKey);
+}
+
+void MenuButton::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!shiftF10 && event->key() != Qt::Key_Menu) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    if (!menu_->isVisible()) openMenu(mapToGlobal(QPoint(0, height())), true);
+}
+
+void MenuButton::openMenu(const QPoint& globalPos, bool byKey) {
+    if (menu_->isEmpty()) return;
+    menu_->popup(globalPos);
+    if (byKey) menu_->setActiveAction(menu_->actions().constFirst());
 }

@@ -4,12 +4,15 @@
 #include <QFrame>
 #include <QImage>
 #include <QList>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
 
 #include <cstdint>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QTabBar;
 
 // A tab control whose page headers run along the bottom and whose pages
@@ -88,4 +91,30 @@ public:
 protected:
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A push button with a context menu beside its click: a right-click, or the
+// Menu key or Shift+F10 while it has the focus, opens the menu (by a key
+// below the button, its first entry selected, so Enter chooses it). The
+// click stays the button's own.
+class MenuButton : public QPushButton {
+    Q_OBJECT
+public:
+    // A button captioned `text` whose menu has no entries yet.
+    explicit MenuButton(const QString& text, QWidget* parent = nullptr);
+
+    // Appends an entry captioned `text` to the menu; it is one of the
+    // button's own actions too, which screen readers offer on the button.
+    QAction* addMenuEntry(const QString& text);
+    // The menu, a child of the button; visible while open.
+    QMenu* contextMenu() const { return menu_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void openMenu(const QPoint& globalPos, bool byKey);
+
+    QMenu* menu_;
 };

@@ -65,6 +65,14 @@ void MainWindow::wireEvents() {
     connect(controls_.generateUrl, &QPushButton::clicked, this, &MainWindow::GenerateUrlQr);
     connect(controls_.generateSms, &QPushButton::clicked, this, &MainWindow::GenerateSmsQr);
     connect(controls_.generateWifi, &QPushButton::clicked, this, &MainWindow::GenerateWifiQr);
+    // The specified sentences stay the click's; the codes a phone acts on
+    // are a second action in the button's menu.
+    connect(controls_.generateCard->addMenuEntry(QStringLiteral("生成通讯录二维码")), &QAction::triggered, this,
+            &MainWindow::GenerateContactQr);
+    controls_.generateCard->setToolTip(QStringLiteral("右键单击可生成手机扫描后能直接存为联系人的通讯录二维码。"));
+    connect(controls_.generateWifi->addMenuEntry(QStringLiteral("生成连网二维码")), &QAction::triggered, this,
+            &MainWindow::GenerateWifiJoinQr);
+    controls_.generateWifi->setToolTip(QStringLiteral("右键单击可生成手机扫描后能直接连上这个网络的二维码。"));
     for (const auto& choice : {std::pair{controls_.jpg, "jpg"}, {controls_.png, "png"}, {controls_.bmp, "bmp"}}) {
         RadioBox* radio = choice.first;
         connect(radio, &QAbstractButton::clicked, this,
@@ -123,8 +131,8 @@ void MainWindow::GenerateTextQr() {
     run(qr::PlanTextQr(EditBoxText(controls_.text)));
 }
 
-void MainWindow::GenerateCardQr() {
-    run(qr::PlanCardQr({
+qr::CardFields MainWindow::cardFields() const {
+    return {
         .name = EditBoxText(controls_.cardName),
         .mobile = EditBoxText(controls_.cardMobile),
         .qq = EditBoxText(controls_.cardQq),
@@ -134,7 +142,11 @@ void MainWindow::GenerateCardQr() {
         .employer = EditBoxText(controls_.cardEmployer),
         .address = EditBoxText(controls_.cardAddress),
         .website = EditBoxText(controls_.cardWebsite),
-    }));
+    };
+}
+
+void MainWindow::GenerateCardQr() {
+    run(qr::PlanCardQr(cardFields()));
 }
 
 void MainWindow::GenerateUrlQr() {
@@ -147,6 +159,14 @@ void MainWindow::GenerateSmsQr() {
 
 void MainWindow::GenerateWifiQr() {
     run(qr::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+}
+
+void MainWindow::GenerateContactQr() {
+    run(qr::PlanContactQr(cardFields()));
+}
+
+void MainWindow::GenerateWifiJoinQr() {
+    run(qr::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
 }
 
 void MainWindow::ShowQrImage(const qr::PagePlan& plan) {

@@ -38,6 +38,11 @@ public:
     void GenerateUrlQr();
     void GenerateSmsQr();
     void GenerateWifiQr();
+    // The entries of the card's and the Wi-Fi page's button menus: the
+    // page's checks, then a code a phone acts on (qr::PlanContactQr,
+    // qr::PlanWifiJoinQr) through ShowQrImage.
+    void GenerateContactQr();
+    void GenerateWifiJoinQr();
 
     // Fetches the plan's RequestUrl and stores the bytes as the picture,
     // replacing the earlier one; tells the user when they are no picture, or
@@ -66,6 +71,7 @@ private:
     void wireEvents();
     void onTextEdited();
     void run(const qr::PageOutcome& outcome);
+    qr::CardFields cardFields() const;
 
     Platform& platform_;
     qr::ServiceRoute service_;

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+class MenuButton;
 class PictureBox;
 class QLabel;
 class QLineEdit;
@@ -52,7 +53,7 @@ struct WindowControls {
     QLineEdit* cardEmployer;
     QLineEdit* cardAddress;
     QLineEdit* cardWebsite;
-    QPushButton* generateCard;
+    MenuButton* generateCard;
 
     QLineEdit* url;
     QPushButton* generateUrl;
@@ -63,7 +64,7 @@ struct WindowControls {
 
     QLineEdit* wifiName;
     QLineEdit* wifiPassword;
-    QPushButton* generateWifi;
+    MenuButton* generateWifi;
 
     QLineEdit* width;
     QLineEdit* height;

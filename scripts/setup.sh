@@ -11,6 +11,7 @@ packages=(
   libmicrohttpd-dev libqrencode-dev
   libzxing-dev  # the window reads each shown picture back
   zbar-tools libzbar-dev  # the picture reader reads with zbar beside zxing-cpp; tests read pictures with zbarimg
+  default-jre-headless libzxing-javase-java libzxing-core-java libjcommander-java  # ZXing's result parser: what phones make of the Wi-Fi and contact codes
   fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
   xvfb xauth openbox xfwm4 icewm fluxbox dbus-daemon x11-utils wmctrl  # window tests that need a real X server and window managers
   weston qt6-wayland  # the window under a Wayland compositor

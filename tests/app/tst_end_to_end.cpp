@@ -1,6 +1,7 @@
 // The whole product: the window generating through the bundled QR image
 // service on loopback, and saving what it shows; every picture is read back
-// with a QR decoder.
+// with a QR decoder, and the codes of the button menus with ZXing's result
+// parser, as phones read them.
 #include "save/image.h"
 #include "save/naming.h"
 #include "support/fake_platform.h"
@@ -9,14 +10,55 @@
 #include "window_driver.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+
+namespace {
+
+// ZXing's command-line reader from Debian's packages: its result parser is
+// what Android's scanners decide with.
+const QStringList kZxingJars{"/usr/share/java/javase.jar", "/usr/share/java/core.jar",
+                             "/usr/share/java/jcommander.jar"};
+
+// What ZXing's result parser makes of a picture file: the type it classifies
+// the code as (WIFI, ADDRESSBOOK, TEXT, ...) and the parsed fields it prints,
+// one a line; nothing when it finds no code or does not end in time.
+struct PhoneReading {
+    QString type;
+    QStringList fields;
+};
+
+std::optional<PhoneReading> ReadAsPhonesDo(const QString& file) {
+    QProcess java;
+    // Java writes in the locale's encoding unless told: Chinese would be "?".
+    java.start(QStringLiteral("java"), {"-Dstdout.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-cp",
+                                        kZxingJars.join(u':'), "com.google.zxing.client.j2se.CommandLineRunner", file});
+    if (!java.waitForFinished(60'000)) {
+        java.kill();
+        java.waitForFinished();
+        return std::nullopt;
+    }
+    const QString out = QString::fromUtf8(java.readAllStandardOutput());
+    const QRegularExpressionMatch match =
+        QRegularExpression(
+            QStringLiteral("\\(format: QR_CODE, type: (\\w+)\\):\\n.*\\nParsed result:\\n(.*)\\nFound \\d+ "
+                           "result points"),
+            QRegularExpression::DotMatchesEverythingOption)
+            .match(out);
+    if (!match.hasMatch()) return std::nullopt;
+    return PhoneReading{match.captured(1), match.captured(2).split(u'\n')};
+}
+
+}  // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
@@ -28,6 +70,11 @@ private slots:
 
     void pagesRoundTrip_data();
     void pagesRoundTrip();
+    void phoneCodes_data();
+    void phoneCodesRoundTrip_data() { phoneCodes_data(); }
+    void phoneCodesRoundTrip();
+    void phoneCodesParsedAsPhonesDo_data() { phoneCodes_data(); }
+    void phoneCodesParsedAsPhonesDo();
     void savedFilesRoundTrip_data();
     void savedFilesRoundTrip();
     void savesIntoFolderNamedInGbk();
@@ -88,6 +135,96 @@ void TestEndToEnd::pagesRoundTrip() {
     QVERIFY(platform_.messages.empty());
     QCOMPARE(Find<PictureBox>(*window_, "图片框1")->shownImage().size(), QSize(300, 300));
     QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
+}
+
+void TestEndToEnd::phoneCodes_data() {
+    // clang-format off
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("parsed");  // SSID, security, password, hidden; or name, title, ...
+
+    const QString join = QStringLiteral("生成连网二维码");
+    const QString contact = QStringLiteral("生成通讯录二维码");
+    QTest::newRow("wifi WPA") << "按钮5" << join << QStringList{"编辑框_网络名称=HomeNet", "编辑框_密码=secret123"}
+                              << QByteArray("WIFI:T:WPA;S:HomeNet;P:secret123;;")
+                              << "WIFI" << QStringList{"HomeNet", "WPA", "secret123", "false"};
+    QTest::newRow("wifi escapes") << "按钮5" << join
+                                  << QStringList{"编辑框_网络名称=家里的网;5G", "编辑框_密码=a\\b;c,d\"e:f"}
+                                  << QByteArray("WIFI:T:WPA;S:家里的网\\;5G;P:a\\\\b\\;c\\,d\\\"e\\:f;;")
+                                  << "WIFI" << QStringList{"家里的网;5G", "WPA", "a\\b;c,d\"e:f", "false"};
+    QTest::newRow("wifi open network") << "按钮5" << join
+                                       << QStringList{"编辑框_网络名称=咖啡馆 Guest", "编辑框_密码=无"}
+                                       << QByteArray("WIFI:T:nopass;S:咖啡馆 Guest;;")
+                                       << "WIFI" << QStringList{"咖啡馆 Guest", "nopass", "false"};
+    QTest::newRow("contact with 无 fields") << "按钮2" << contact
+        << QStringList{"编辑框_姓名=张三", "编辑框_手机=13800138000", "编辑框_QQ=无", "编辑框_微信=zhang_san",
+                       "编辑框_邮箱=zs@example.com", "编辑框_职位=工程师", "编辑框_单位=某公司;研发部",
+                       "编辑框_联系地址=北京市海淀区", "编辑框_网址=无"}
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:张三;;;;\r\nFN:张三\r\nTEL;TYPE=CELL:13800138000\r\n"
+                      "EMAIL:zs@example.com\r\nTITLE:工程师\r\nORG:某公司\\;研发部\r\n"
+                      "ADR;TYPE=WORK:;;北京市海淀区;;;;\r\nNOTE:微信：zhang_san\r\nEND:VCARD\r\n")
+        << "ADDRESSBOOK"
+        << QStringList{"张三", "工程师", "某公司;研发部", "北京市海淀区", "13800138000", "zs@example.com",
+                       "微信：zhang_san"};
+    QTest::newRow("contact of every field") << "按钮2" << contact
+        << QStringList{"编辑框_姓名=李四", "编辑框_手机=+86 139 0000 0000", "编辑框_QQ=10001", "编辑框_微信=li_si",
+                       "编辑框_邮箱=ls@example.com", "编辑框_职位=经理", "编辑框_单位=甲,乙公司",
+                       "编辑框_联系地址=上海市浦东新区", "编辑框_网址=http://example.com/li"}
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:李四;;;;\r\nFN:李四\r\nTEL;TYPE=CELL:+86 139 0000 0000\r\n"
+                      "EMAIL:ls@example.com\r\nTITLE:经理\r\nORG:甲\\,乙公司\r\nADR;TYPE=WORK:;;上海市浦东新区;;;;\r\n"
+                      "URL:http://example.com/li\r\nNOTE:QQ：10001\\n微信：li_si\r\nEND:VCARD\r\n")
+        << "ADDRESSBOOK"
+        << QStringList{"李四", "经理", "甲,乙公司", "上海市浦东新区", "+86 139 0000 0000", "ls@example.com",
+                       "http://example.com/li", "QQ：10001", "微信：li_si"};
+    // clang-format on
+}
+
+// The entry's picture holds its code byte for byte, and reads back in the
+// window without a message.
+void TestEndToEnd::phoneCodesRoundTrip() {
+    QFETCH(QString, button);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, fields);
+    QFETCH(QByteArray, payload);
+
+    Fill(*window_, fields);
+    QVERIFY(ChooseMenuEntry(*window_, button.toUtf8().constData(), entry));
+    QVERIFY(platform_.messages.empty());
+    const auto picture = Find<PictureBox>(*window_, "图片框1")->picture();
+    QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
+}
+
+// A phone joins the network, or offers to save the contact, with the fields
+// as typed.
+void TestEndToEnd::phoneCodesParsedAsPhonesDo() {
+    QFETCH(QString, button);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, type);
+    QFETCH(QStringList, parsed);
+    if (QStandardPaths::findExecutable(QStringLiteral("java")).isEmpty() ||
+        !std::all_of(kZxingJars.begin(), kZxingJars.end(), [](const QString& jar) { return QFile::exists(jar); }))
+        QSKIP(
+            "ZXing's Java result parser is missing: java and /usr/share/java/{javase,core,jcommander}.jar "
+            "(default-jre-headless, libzxing-javase-java, libzxing-core-java; scripts/setup.sh installs them)");
+
+    Fill(*window_, fields);
+    QVERIFY(ChooseMenuEntry(*window_, button.toUtf8().constData(), entry));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("picture.png"));
+    const auto picture = Find<PictureBox>(*window_, "图片框1")->picture();
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(picture.data()), qint64(picture.size()));
+    out.close();
+
+    const std::optional<PhoneReading> reading = ReadAsPhonesDo(file);
+    QVERIFY(reading);
+    QCOMPARE(reading->type, type);
+    QCOMPARE(reading->fields, parsed);
 }
 
 void TestEndToEnd::savedFilesRoundTrip_data() {

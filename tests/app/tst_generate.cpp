@@ -1,12 +1,16 @@
-// The generate buttons against a real HTTP server on 127.0.0.1: what each
-// page checks, what it requests and what the picture box then holds.
+// The generate buttons and the entries of their menus against a real HTTP
+// server on 127.0.0.1: what each page checks, what it requests and what the
+// picture box then holds; the menus by mouse, keyboard and screen reader.
+#include "qr/pages.h"
 #include "save/fixtures.h"
+#include "support/desktop_request.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/page_cases.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
 
+#include <QAccessible>
 #include <QtTest>
 
 #include <memory>
@@ -22,26 +26,42 @@ const std::string kFailed = "生成二维码失败！建议减少字数试试！
 const std::string kNoPicture = kFailed + "\n二维码图片服务返回的不是图片。";
 const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 const QString kCardMessage = QStringLiteral("请把个人资料填写完整，如果没有请填“无”。");
-// A page's button and its boxes, in the order of the page's fields in
+const QString kContactEntry = QStringLiteral("生成通讯录二维码");
+const QString kWifiJoinEntry = QStringLiteral("生成连网二维码");
+
+// A page's button, the entry of its menu that runs the case (empty: the
+// button's click) and its boxes, in the order of the page's fields in
 // testsupport::PageCase.
 struct PageControls {
     QString button;
+    QString entry;
     QStringList boxes;
 };
 
 PageControls PageControlsOf(testsupport::Page page) {
     using testsupport::Page;
+    const QStringList cardBoxes{"编辑框_姓名", "编辑框_手机", "编辑框_QQ",       "编辑框_微信", "编辑框_邮箱",
+                                "编辑框_职位", "编辑框_单位", "编辑框_联系地址", "编辑框_网址"};
+    const QStringList wifiBoxes{"编辑框_网络名称", "编辑框_密码"};
     switch (page) {
-    case Page::Text: return {"按钮1", {"编辑框_文本"}};
-    case Page::Card:
-        return {"按钮2",
-                {"编辑框_姓名", "编辑框_手机", "编辑框_QQ", "编辑框_微信", "编辑框_邮箱", "编辑框_职位", "编辑框_单位",
-                 "编辑框_联系地址", "编辑框_网址"}};
-    case Page::Url: return {"按钮3", {"编辑框_网址_"}};
-    case Page::Sms: return {"按钮4", {"编辑框_电话号码", "编辑框_短信内容"}};
-    case Page::Wifi: return {"按钮5", {"编辑框_网络名称", "编辑框_密码"}};
+    case Page::Text: return {"按钮1", "", {"编辑框_文本"}};
+    case Page::Card: return {"按钮2", "", cardBoxes};
+    case Page::Url: return {"按钮3", "", {"编辑框_网址_"}};
+    case Page::Sms: return {"按钮4", "", {"编辑框_电话号码", "编辑框_短信内容"}};
+    case Page::Wifi: return {"按钮5", "", wifiBoxes};
+    case Page::Contact: return {"按钮2", kContactEntry, cardBoxes};
+    case Page::WifiJoin: return {"按钮5", kWifiJoinEntry, wifiBoxes};
     }
     return {};
+}
+
+// Clicks the button named `button`, or, with an `entry`, chooses that entry
+// of its menu with the mouse.
+void Press(const MainWindow& window, const QString& button, const QString& entry) {
+    if (entry.isEmpty())
+        QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
+    else
+        QVERIFY(ChooseMenuEntry(window, button.toUtf8().constData(), entry));
 }
 
 // "box=value" for each of the page's boxes, as Fill takes them.
@@ -69,6 +89,10 @@ private slots:
 
     void pages_data();
     void pages();
+    void menuByKeyboard_data();
+    void menuByKeyboard();
+    void menuByMouseAndScreenReader_data();
+    void menuByMouseAndScreenReader();
     void failedCheckKeepsPicture();
     void textPageShowsFetchedPng();
     void pictureOfOtherText_data();
@@ -112,6 +136,7 @@ void TestGenerate::showSamplePicture() {
 void TestGenerate::pages_data() {
     // clang-format off
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("message");  // empty: the request goes out
     QTest::addColumn<QString>("title");
@@ -119,7 +144,8 @@ void TestGenerate::pages_data() {
 
     for (const testsupport::PageCase& click : testsupport::PageCases()) {
         const QString target = click.message.empty() ? QString::fromStdString(testsupport::PageTarget(click)) : "";
-        QTest::newRow(click.name.c_str()) << PageControlsOf(click.page).button << FilledBoxes(click.page, click.fields)
+        const PageControls controls = PageControlsOf(click.page);
+        QTest::newRow(click.name.c_str()) << controls.button << controls.entry << FilledBoxes(click.page, click.fields)
                                           << QString::fromStdString(click.message)
                                           << QString::fromStdString(click.title) << target;
     }
@@ -127,30 +153,36 @@ void TestGenerate::pages_data() {
     // What only the window adds: line breaks become CR LF, and the boxes
     // start with their own texts.
     const QString prefix = QStringLiteral("/api.php?el=l&m=10&w=300&text=");
-    QTest::newRow("text CR LF") << "按钮1" << QStringList{"编辑框_文本=a\nb"} << "" << ""
+    QTest::newRow("text CR LF") << "按钮1" << "" << QStringList{"编辑框_文本=a\nb"} << "" << ""
                                 << prefix + "%61%0D%0A%62";
     // QQ is checked first although it is the third line.
     QStringList onlyName{"编辑框_姓名=张三"};
-    QTest::newRow("card with only a name") << "按钮2" << onlyName << kCardMessage << "错误" << "";
-    QTest::newRow("url default") << "按钮3" << QStringList{} << "" << ""
+    QTest::newRow("card with only a name") << "按钮2" << "" << onlyName << kCardMessage << "错误" << "";
+    QTest::newRow("url default") << "按钮3" << "" << QStringList{} << "" << ""
                                  << prefix + "%68%74%74%70%73%3A%2F%2F%77%77%77%2E%65%78%61%6D%70%6C%65%2E%63%6F%6D%2F";
-    QTest::newRow("sms two lines") << "按钮4" << QStringList{"编辑框_电话号码=1", "编辑框_短信内容=a\nb"} << ""
+    QTest::newRow("sms two lines") << "按钮4" << "" << QStringList{"编辑框_电话号码=1", "编辑框_短信内容=a\nb"} << ""
                                    << "" << prefix + "smsto%3A%31%3A%61%0D%0A%62";
     // Wi-Fi checks its own fields; the web-address page's box plays no part.
-    QTest::newRow("wifi with hint password") << "按钮5" << QStringList{"编辑框_网络名称=a", "编辑框_网址_="} << ""
+    QTest::newRow("wifi with hint password") << "按钮5" << "" << QStringList{"编辑框_网络名称=a", "编辑框_网址_="} << ""
                                              << "" << prefix + "%E7%BD%91%E7%BB%9C%E5%90%8D%E7%A7%B0%EF%BC%9A%61%EF%BC%8C";
+    // The box's hint is no password to join with.
+    QTest::newRow("wifi join with hint password") << "按钮5" << kWifiJoinEntry << QStringList{"编辑框_网络名称=a"}
+                                                  << "请输入密码！如果没有密码请输入“无”" << "错误" << "";
     // clang-format on
 }
 
+// A request goes out with exactly the target, and the picture the service's
+// renderer answers with reads back as what was asked for.
 void TestGenerate::pages() {
     QFETCH(QString, button);
+    QFETCH(QString, entry);
     QFETCH(QStringList, fields);
     QFETCH(QString, message);
     QFETCH(QString, title);
     QFETCH(QString, target);
 
     Fill(*window_, fields);
-    QTest::mouseClick(Find(*window_, button.toUtf8().constData()), Qt::LeftButton);
+    Press(*window_, button, entry);
 
     if (!message.isEmpty()) {
         QCOMPARE(platform_.messages,
@@ -164,6 +196,125 @@ void TestGenerate::pages() {
     const std::string line = RequestTarget(requests[0]);
     QVERIFY2(line.starts_with("GET " + target.toStdString()), line.c_str());
     QVERIFY2(line.ends_with(" HTTP/1.0"), line.c_str());
+}
+
+void TestGenerate::menuByKeyboard_data() {
+    // clang-format off
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QByteArray>("payload");
+
+    const QStringList card = FilledBoxes(testsupport::Page::Card, {"张三", "138", "无", "无", "无", "无", "无", "无", "无"});
+    QTest::newRow("card, Shift+F10") << "按钮2" << 1 << int(Qt::Key_F10) << int(Qt::ShiftModifier) << card
+                                     << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:张三;;;;\r\nFN:张三\r\n"
+                                                   "TEL;TYPE=CELL:138\r\nEND:VCARD\r\n");
+    const QStringList wifi{"编辑框_网络名称=Home;Net", "编辑框_密码=se:cret"};
+    QTest::newRow("wifi, Menu key") << "按钮5" << 4 << int(Qt::Key_Menu) << int(Qt::NoModifier) << wifi
+                                    << QByteArray("WIFI:T:WPA;S:Home\\;Net;P:se\\:cret;;");
+    QTest::newRow("wifi, Shift+F10") << "按钮5" << 4 << int(Qt::Key_F10) << int(Qt::ShiftModifier) << wifi
+                                     << QByteArray("WIFI:T:WPA;S:Home\\;Net;P:se\\:cret;;");
+    // clang-format on
+}
+
+// The key opens the menu under the focused button with its entry selected,
+// and Enter chooses it.
+void TestGenerate::menuByKeyboard() {
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, fields);
+    QFETCH(QByteArray, payload);
+
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Fill(*window_, fields);
+    window_->findChild<TabControl*>()->setCurrentIndex(page);
+    auto* menuButton = Find<MenuButton>(*window_, button.toUtf8().constData());
+    menuButton->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), menuButton);
+    QTest::keyClick(menuButton, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QMenu* menu = menuButton->contextMenu();
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->geometry().topLeft(), menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+    QVERIFY(menu->activeAction());
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!menu->isVisible());
+
+    QVERIFY(platform_.messages.empty());
+    const auto requests = server_->requests();
+    QCOMPARE(requests.size(), size_t(1));
+    QCOMPARE(RequestTarget(requests[0]), "GET " + testsupport::DesktopTarget(payload.toStdString()) + " HTTP/1.0");
+}
+
+void TestGenerate::menuByMouseAndScreenReader_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("card") << "按钮2" << 1 << kContactEntry
+                          << QStringLiteral("右键单击可生成手机扫描后能直接存为联系人的通讯录二维码。")
+                          << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无"));
+    QTest::newRow("wifi") << "按钮5" << 4 << kWifiJoinEntry
+                          << QStringLiteral("右键单击可生成手机扫描后能直接连上这个网络的二维码。")
+                          << QStringList{"编辑框_网络名称=a", "编辑框_密码=无"};
+}
+
+// A right-click through the window opens the menu and clicks nothing; the
+// tooltip says what it offers; screen readers hear the button as one, find
+// the open menu as its child and may choose the entry as its action.
+void TestGenerate::menuByMouseAndScreenReader() {
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    QFETCH(QString, entry);
+    QFETCH(QString, tip);
+    QFETCH(QStringList, fields);
+
+    Fill(*window_, fields);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->findChild<TabControl*>()->setCurrentIndex(page);
+    auto* menuButton = Find<MenuButton>(*window_, button.toUtf8().constData());
+    QCOMPARE(menuButton->toolTip(), tip);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menuButton);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("生成二维码"));
+    QCOMPARE(accessible->text(QAccessible::Description), tip);
+    QCOMPARE(accessible->childCount(), 0);
+
+    QSignalSpy clicks(menuButton, &QPushButton::clicked);
+    const QPoint inWindow = menuButton->mapTo(window_.get(), menuButton->rect().center());
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, inWindow);
+    QMenu* menu = menuButton->contextMenu();
+    QVERIFY(menu->isVisible());
+    QCOMPARE(clicks.count(), 0);
+    QCOMPARE(server_->connectionCount(), 0);
+
+    QCOMPARE(accessible->childCount(), 1);
+    QAccessibleInterface* menuInTree = accessible->child(0);
+    QCOMPARE(menuInTree->role(), QAccessible::PopupMenu);
+    QCOMPARE(accessible->indexOfChild(menuInTree), 0);
+    QCOMPARE(menuInTree->childCount(), 1);
+    QCOMPARE(menuInTree->child(0)->text(QAccessible::Name), entry);
+    menu->close();
+    QCOMPARE(accessible->childCount(), 0);
+
+    // The entry as the button's action, without the menu; the press is the click.
+    QCOMPARE(
+        accessible->actionInterface()->actionNames(),
+        (QStringList{QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::setFocusAction(), entry}));
+    accessible->actionInterface()->doAction(entry);
+    QCOMPARE(server_->connectionCount(), 1);
+    QVERIFY(platform_.messages.empty());
+    QCOMPARE(clicks.count(), 0);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), 1);
 }
 
 void TestGenerate::failedCheckKeepsPicture() {
@@ -206,17 +357,25 @@ void TestGenerate::textPageShowsFetchedPng() {
 void TestGenerate::pictureOfOtherText_data() {
     // clang-format off
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("otherText");
 
-    QTest::newRow("text") << "按钮1" << QStringList{"编辑框_文本=a b码"} << QString("a b");
-    QTest::newRow("card") << "按钮2" << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无")) << QString("这是来自无的名片！");
-    QTest::newRow("url") << "按钮3" << QStringList{"编辑框_网址_=a.cn"} << QString("b.cn");
+    QTest::newRow("text") << "按钮1" << "" << QStringList{"编辑框_文本=a b码"} << QString("a b");
+    QTest::newRow("card") << "按钮2" << "" << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无")) << QString("这是来自无的名片！");
+    QTest::newRow("url") << "按钮3" << "" << QStringList{"编辑框_网址_=a.cn"} << QString("b.cn");
     // The payload without the prefix the text-message page adds.
-    QTest::newRow("sms without smsto") << "按钮4" << QStringList{"编辑框_电话号码=10086", "编辑框_短信内容=hi"}
+    QTest::newRow("sms without smsto") << "按钮4" << "" << QStringList{"编辑框_电话号码=10086", "编辑框_短信内容=hi"}
                                        << QString(":10086:hi");
-    QTest::newRow("wifi") << "按钮5" << QStringList{"编辑框_网络名称=a", "编辑框_密码=1"}
+    QTest::newRow("wifi") << "按钮5" << "" << QStringList{"编辑框_网络名称=a", "编辑框_密码=1"}
                           << QString("网络名称：a，密码：2");
+    // The entries are checked against their own codes, not the sentences.
+    QTest::newRow("contact as the card's sentence") << "按钮2" << kContactEntry
+                                                    << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无"))
+                                                    << QString::fromStdString(qr::BuildCardPayload({"无", "无", "无", "无", "无", "无", "无", "无", "无"}));
+    QTest::newRow("wifi join as the sentence") << "按钮5" << kWifiJoinEntry
+                                               << QStringList{"编辑框_网络名称=a", "编辑框_密码=1"}
+                                               << QString("网络名称：a，密码：1");
     // clang-format on
 }
 
@@ -224,13 +383,14 @@ void TestGenerate::pictureOfOtherText_data() {
 // told not to use it.
 void TestGenerate::pictureOfOtherText() {
     QFETCH(QString, button);
+    QFETCH(QString, entry);
     QFETCH(QStringList, fields);
     QFETCH(QString, otherText);
 
     const std::string png = testsupport::ServiceQrPng(otherText.toStdString());
     server_->enqueue(HttpAnswer(200, png));
     Fill(*window_, fields);
-    QTest::mouseClick(Find(*window_, button.toUtf8().constData()), Qt::LeftButton);
+    Press(*window_, button, entry);
 
     auto* picture = Find<PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
@@ -334,19 +494,23 @@ void TestGenerate::stalledServiceNamed() {
 
 void TestGenerate::lengthLimit_data() {
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<bool>("sent");
-    for (const testsupport::PageLimitCase& click : testsupport::PageLimitCases())
+    for (const testsupport::PageLimitCase& click : testsupport::PageLimitCases()) {
+        const PageControls controls = PageControlsOf(click.page);
         QTest::newRow(click.name.c_str())
-            << PageControlsOf(click.page).button << FilledBoxes(click.page, click.fields) << click.sent;
+            << controls.button << controls.entry << FilledBoxes(click.page, click.fields) << click.sent;
+    }
 }
 
 void TestGenerate::lengthLimit() {
     QFETCH(QString, button);
+    QFETCH(QString, entry);
     QFETCH(QStringList, fields);
     QFETCH(bool, sent);
     Fill(*window_, fields);
-    QTest::mouseClick(Find(*window_, button.toUtf8().constData()), Qt::LeftButton);
+    Press(*window_, button, entry);
     QCOMPARE(server_->connectionCount(), sent ? 1 : 0);
     if (sent)
         QVERIFY(platform_.messages.empty());

@@ -6,7 +6,9 @@
 #include "app/main_window.h"
 #include "app/window_controls.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -40,6 +42,23 @@ inline void Fill(const MainWindow& window, const QStringList& fields) {
         const auto split = field.indexOf(u'=');
         SetContent(Find(window, field.left(split).toUtf8().constData()), field.mid(split + 1));
     }
+}
+
+// Right-clicks the MenuButton named `button` and clicks its menu entry
+// captioned `entry`, as a user does with the mouse; false when the menu did
+// not open or has no such entry.
+inline bool ChooseMenuEntry(const MainWindow& window, const char* button, const QString& entry) {
+    auto* menuButton = Find<MenuButton>(window, button);
+    const QPoint centre = menuButton->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, centre, menuButton->mapToGlobal(centre));
+    QCoreApplication::sendEvent(menuButton, &rightClick);
+    QMenu* menu = menuButton->contextMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->text() != entry || !menu->isVisible()) continue;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return true;
+    }
+    return false;
 }
 
 // Fills `fields` as Fill does, clicks the generate button named `button` and

@@ -1,6 +1,7 @@
-// The generator pages' rules: the card's fixed text, each page's checks in
-// their order and the plain payload it plans, the request that carries it,
-// and the longest payloads a request still sends.
+// The generator pages' rules: the card's fixed text, the contact and
+// network-join codes, each page's checks in their order and the plain
+// payload it plans, the request that carries it, and the longest payloads a
+// request still sends.
 #include "qr/encoding.h"
 #include "qr/fetch.h"
 #include "qr/pages.h"
@@ -13,6 +14,7 @@
 
 using testsupport::Page;
 
+Q_DECLARE_METATYPE(qr::CardFields)
 Q_DECLARE_METATYPE(qr::RequestKind)
 Q_DECLARE_METATYPE(testsupport::PageCase)
 Q_DECLARE_METATYPE(testsupport::PageLimitCase)
@@ -22,13 +24,17 @@ namespace {
 // Fields in the order of the page's function arguments; the card's in the
 // order of CardFields.
 qr::PageOutcome PlanPage(Page page, const std::vector<std::string>& f) {
+    const auto card = [&] {
+        return qr::CardFields{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8)};
+    };
     switch (page) {
     case Page::Text: return qr::PlanTextQr(f.at(0));
-    case Page::Card:
-        return qr::PlanCardQr({f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8)});
+    case Page::Card: return qr::PlanCardQr(card());
     case Page::Url: return qr::PlanUrlQr(f.at(0));
     case Page::Sms: return qr::PlanSmsQr(f.at(0), f.at(1));
     case Page::Wifi: return qr::PlanWifiQr(f.at(0), f.at(1));
+    case Page::Contact: return qr::PlanContactQr(card());
+    case Page::WifiJoin: return qr::PlanWifiJoinQr(f.at(0), f.at(1));
     }
     return {};
 }
@@ -54,6 +60,10 @@ private slots:
     void cardLinesHoldTheFieldsAsTyped();
     void wifiAndSmsPayloads();
     void webAddressIsSentAsTyped();
+    void contactPayload_data();
+    void contactPayload();
+    void wifiJoinPayload_data();
+    void wifiJoinPayload();
     void checksAndOutcomes_data();
     void checksAndOutcomes();
     void symbolTextIsWhatTheServiceDecodes_data();
@@ -107,6 +117,65 @@ void TestPages::webAddressIsSentAsTyped() {
     QCOMPARE(withScheme.payload, std::string("http://a.cn/"));
     QCOMPARE(qr::RequestUrl(withScheme, ""),
              std::string(testsupport::kDesktopTargetPrefix) + "%68%74%74%70%3A%2F%2F%61%2E%63%6E%2F");
+}
+
+void TestPages::contactPayload_data() {
+    // clang-format off
+    QTest::addColumn<qr::CardFields>("card");
+    QTest::addColumn<QByteArray>("vcard");
+
+    const QByteArray begin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    const QByteArray end = "END:VCARD\r\n";
+    // Colons need no escape in a vCard value; line breaks of every kind do.
+    QTest::newRow("escapes") << qr::CardFields{"张\\三", "+86 138", "1,2", "w\rx", "a,b@x", "CEO: a\nb",
+                                               "某公司;研发部", "北京市\r\n海淀区", "http://x/?a=1;b=2"}
+        << begin + "N:张\\\\三;;;;\r\nFN:张\\\\三\r\nTEL;TYPE=CELL:+86 138\r\nEMAIL:a\\,b@x\r\n"
+                   "TITLE:CEO: a\\nb\r\nORG:某公司\\;研发部\r\nADR;TYPE=WORK:;;北京市\\n海淀区;;;;\r\n"
+                   "URL:http://x/?a=1\\;b=2\r\nNOTE:QQ：1\\,2\\n微信：w\\nx\r\n" + end;
+    QTest::newRow("无 leaves out its line") << qr::CardFields{"无", "138", "无", "wx", "无", "无", "某公司", "无", "无"}
+        << begin + "TEL;TYPE=CELL:138\r\nORG:某公司\r\nNOTE:微信：wx\r\n" + end;
+    QTest::newRow("note of QQ alone") << qr::CardFields{"张三", "无", "10000", "无", "无", "无", "无", "无", "无"}
+        << begin + "N:张三;;;;\r\nFN:张三\r\nNOTE:QQ：10000\r\n" + end;
+    QTest::newRow("无 only when it is all") << qr::CardFields{"无名", " 无", "无无", "无 ", "无", "无", "无", "无锡", "无"}
+        << begin + "N:无名;;;;\r\nFN:无名\r\nTEL;TYPE=CELL: 无\r\nADR;TYPE=WORK:;;无锡;;;;\r\n"
+                   "NOTE:QQ：无无\\n微信：无 \r\n" + end;
+    QTest::newRow("blanks are values") << qr::CardFields{" ", " ", " ", " ", " ", " ", " ", " ", " "}
+        << begin + "N: ;;;;\r\nFN: \r\nTEL;TYPE=CELL: \r\nEMAIL: \r\nTITLE: \r\nORG: \r\n"
+                   "ADR;TYPE=WORK:;; ;;;;\r\nURL: \r\nNOTE:QQ： \\n微信： \r\n" + end;
+    // clang-format on
+}
+
+void TestPages::contactPayload() {
+    QFETCH(qr::CardFields, card);
+    QFETCH(QByteArray, vcard);
+    QCOMPARE(QByteArray::fromStdString(qr::BuildContactPayload(card)), vcard);
+}
+
+void TestPages::wifiJoinPayload_data() {
+    // clang-format off
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("payload");
+
+    QTest::newRow("WPA") << QByteArray("HomeNet") << QByteArray("secret123")
+                         << QByteArray("WIFI:T:WPA;S:HomeNet;P:secret123;;");
+    QTest::newRow("each special escaped") << QByteArray("a\\b;c,d\"e:f") << QByteArray(":;,\"\\")
+                                          << QByteArray("WIFI:T:WPA;S:a\\\\b\\;c\\,d\\\"e\\:f;P:\\:\\;\\,\\\"\\\\;;");
+    QTest::newRow("open network") << QByteArray("家里的网") << QByteArray("无")
+                                  << QByteArray("WIFI:T:nopass;S:家里的网;;");
+    QTest::newRow("open network, name escaped") << QByteArray("a;b") << QByteArray("无")
+                                                << QByteArray("WIFI:T:nopass;S:a\\;b;;");
+    QTest::newRow("无 within a password") << QByteArray("无") << QByteArray("无线")
+                                         << QByteArray("WIFI:T:WPA;S:无;P:无线;;");
+    QTest::newRow("blank password") << QByteArray("a") << QByteArray(" ") << QByteArray("WIFI:T:WPA;S:a;P: ;;");
+    // clang-format on
+}
+
+void TestPages::wifiJoinPayload() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, payload);
+    QCOMPARE(QByteArray::fromStdString(qr::BuildWifiJoinPayload(name.toStdString(), password.toStdString())), payload);
 }
 
 void TestPages::checksAndOutcomes_data() {

@@ -1,5 +1,6 @@
 #include "support/page_cases.h"
 
+#include "qr/pages.h"
 #include "support/desktop_request.h"
 
 namespace testsupport {
@@ -31,9 +32,12 @@ std::vector<PageCase> MakePageCases() {
         {"text empty", Page::Text, {""}, "生成失败！请输入文本内容！", "错误！", ""},
         {"text of spaces is sent", Page::Text, {"   "}, "", "", "   "},
     };
-    for (std::size_t i = 0; i < kFullCard.size(); ++i)
+    for (std::size_t i = 0; i < kFullCard.size(); ++i) {
         cases.push_back({std::string("card without ") + kCardFieldNames[i], Page::Card, CardWith(i, ""),
                          kCardIncomplete, kError, ""});
+        cases.push_back({std::string("contact without ") + kCardFieldNames[i], Page::Contact, CardWith(i, ""),
+                         kCardIncomplete, kError, ""});
+    }
     const std::vector<PageCase> more{
         {"card all empty", Page::Card, std::vector<std::string>(9, ""), kCardIncomplete, kError, ""},
         {"card with a blank name is sent", Page::Card, CardWith(0, " "), "", "",
@@ -55,6 +59,24 @@ std::vector<PageCase> MakePageCases() {
         {"wifi without name", Page::Wifi, {"", "pw"}, "请输入网络名称！", kError, ""},
         {"wifi without password", Page::Wifi, {"home", ""}, "请输入密码！如果没有密码请输入“无”", kError, ""},
         {"wifi filled", Page::Wifi, {"home", "无"}, "", "", "网络名称：home，密码：无"},
+
+        {"contact filled", Page::Contact, kFullCard, "", "",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:张三;;;;\r\nFN:张三\r\nTEL;TYPE=CELL:13800000000\r\n"
+         "EMAIL:z@example.com\r\nTITLE:工程师\r\nORG:某公司\r\nADR;TYPE=WORK:;;北京;;;;\r\n"
+         "URL:http://example.com/\r\nNOTE:QQ：10000\\n微信：zhangsan\r\nEND:VCARD\r\n"},
+        {"contact of 无 only: the frame", Page::Contact, std::vector<std::string>(9, "无"), "", "",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n"},
+
+        {"wifi join both empty: name first", Page::WifiJoin, {"", ""}, "请输入网络名称！", kError, ""},
+        {"wifi join without password", Page::WifiJoin, {"home", ""}, "请输入密码！如果没有密码请输入“无”", kError, ""},
+        {"wifi join with the hint as password",
+         Page::WifiJoin,
+         {"home", qr::kWifiPasswordHint},
+         "请输入密码！如果没有密码请输入“无”",
+         kError,
+         ""},
+        {"wifi join WPA", Page::WifiJoin, {"HomeNet", "secret123"}, "", "", "WIFI:T:WPA;S:HomeNet;P:secret123;;"},
+        {"wifi join open network", Page::WifiJoin, {"HomeNet", "无"}, "", "", "WIFI:T:nopass;S:HomeNet;;"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
@@ -74,6 +96,11 @@ std::vector<PageLimitCase> MakePageLimitCases() {
         fields[7] = std::string(std::size_t(fieldBytes - 300 - 7), 'a');
         return fields;
     };
+    const auto addressOnly = [](std::size_t addressBytes) {
+        std::vector<std::string> fields(9, "无");
+        fields[7] = std::string(addressBytes, 'a');
+        return fields;
+    };
     // Number and body: the payload adds two colons, and "smsto" goes before it.
     const std::string body663 = Repeat("信", 221);
     return {
@@ -87,6 +114,12 @@ std::vector<PageLimitCase> MakePageLimitCases() {
         {"sms of 669 bytes", Page::Sms, {"12", std::string(667, 'b')}, false},
         {"sms of 668 bytes, a Chinese body", Page::Sms, {"10086", body663}, true},
         {"sms of 669 bytes, a Chinese body", Page::Sms, {"10086", body663 + "!"}, false},
+        // The contact's frame and address line take 59 bytes around the address.
+        {"contact of 672 bytes", Page::Contact, addressOnly(613), true},
+        {"contact of 673 bytes", Page::Contact, addressOnly(614), false},
+        // 18 bytes around name and password; an escaped ";" takes two.
+        {"wifi join of 672 bytes, escaped", Page::WifiJoin, {"home", Repeat(";", 325)}, true},
+        {"wifi join of 673 bytes, escaped", Page::WifiJoin, {"home", Repeat(";", 325) + "a"}, false},
     };
 }
 

@@ -7,7 +7,9 @@
 
 namespace testsupport {
 
-enum class Page { Text, Card, Url, Sms, Wifi };
+// The five pages' buttons, and the entries of the card's (Contact) and the
+// Wi-Fi page's (WifiJoin) button menus.
+enum class Page { Text, Card, Url, Sms, Wifi, Contact, WifiJoin };
 
 // One click on a page's button: the page's fields in the order of its Plan
 // function's arguments (the card's in the order of qr::CardFields), and what
