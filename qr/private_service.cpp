@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -63,18 +64,42 @@ SocketAnswerer ProbeServiceSocket(const std::string& socketPath, const std::opti
     return answer;
 }
 
-// Gone, or a zombie about to be reaped by init.
+// Debian 12's <sys/pidfd.h> declares these without C linkage.
+int OpenProcess(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool SignalProcess(int process, int signal) {
+    return syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0) == 0;
+}
+
+// Gone, or ended and not yet collected: a service is adopted by init or a
+// session's subreaper, and not every one of those reaps at once.
 bool ProcessGone(pid_t pid) {
-    return kill(pid, 0) != 0 && errno == ESRCH;
+    const int process = OpenProcess(pid);
+    if (process < 0) return errno == ESRCH;
+    pollfd ended{process, POLLIN, 0};
+    const bool gone = poll(&ended, 1, 0) > 0;
+    close(process);
+    return gone;
 }
 
 // Stops a service that runs another program file and waits until it has
 // let go of the socket.
 void StopStaleService(pid_t pid) {
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + kStartWait;
-    while (!ProcessGone(pid) && Clock::now() < deadline)
-        std::this_thread::sleep_for(kStartPoll);
+    const int process = OpenProcess(pid);
+    if (process < 0) return;
+    if (SignalProcess(process, SIGTERM)) {
+        const auto deadline = Clock::now() + kStartWait;
+        pollfd ended{process, POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            const int ready = poll(&ended, 1, static_cast<int>(left));
+            if (ready != 0 && !(ready < 0 && errno == EINTR)) break;
+        }
+    }
+    close(process);
 }
 
 // Services started and not yet seen answering, by socket path: a generate
@@ -110,15 +135,17 @@ struct ServiceStart {
     pid_t pid = -1;
 };
 
-// Reads the start's report until every writer is gone: the service's
-// process id from the first child, then the error of a failed exec.
+// Reads the start's report until its writer is gone: the service's own
+// process, which tells its process id and then the error of a failed exec.
 ServiceStart ReadStartReport(int report) {
     unsigned char bytes[sizeof(pid_t) + sizeof(int)];
     std::size_t got = 0;
     const auto deadline = Clock::now() + kStartWait;
     pollfd readable{report, POLLIN, 0};
-    while (got < sizeof bytes && Clock::now() < deadline && poll(&readable, 1, 100) >= 0) {
-        if (readable.revents == 0) continue;
+    while (got < sizeof bytes && Clock::now() < deadline) {
+        const int ready = poll(&readable, 1, 100);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
         const ssize_t n = read(report, bytes + got, sizeof bytes - got);
         if (n == 0) break;
         if (n > 0) got += std::size_t(n);
@@ -157,11 +184,11 @@ ServiceStart StartServiceProcess(const PrivateService& service, const std::strin
     if (child == 0) {
         // The caller may have threads: only async-signal-safe calls until exec.
         setsid();
-        const pid_t serviceProcess = fork();
-        if (serviceProcess != 0) {
-            const ssize_t told = write(report[1], &serviceProcess, sizeof serviceProcess);
-            _exit(told == static_cast<ssize_t>(sizeof serviceProcess) ? 0 : 127);
-        }
+        if (fork() != 0) _exit(0);
+        // One writer, so the process id always comes before an exec error.
+        const pid_t serviceProcess = getpid();
+        if (write(report[1], &serviceProcess, sizeof serviceProcess) != static_cast<ssize_t>(sizeof serviceProcess))
+            _exit(127);
         // Above the standard streams, whatever was closed in the caller.
         const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
         const int devNull = open("/dev/null", O_RDWR);

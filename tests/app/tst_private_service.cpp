@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -365,10 +366,13 @@ void TestPrivateService::unusableProgramReportedAtOnce_data() {
     QTest::addColumn<QString>("program");  // "": missing
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("failure");
-    QTest::newRow("missing") << "" << 0 << int(qr::FetchFailure::ProgramMissing);
-    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(qr::FetchFailure::ProgramUnrunnable);
-    QTest::newRow("not a program") << "just text\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable);
-    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable);
+    QTest::addColumn<bool>("slowReaper");  // the orphaned service stays a zombie until the check is done
+    QTest::newRow("missing") << "" << 0 << int(qr::FetchFailure::ProgramMissing) << false;
+    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(qr::FetchFailure::ProgramUnrunnable) << false;
+    QTest::newRow("not a program") << "just text\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable) << false;
+    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable) << false;
+    QTest::newRow("ends at its start, not reaped") << "#!/bin/sh\nexit 1\n" << 0755
+                                                   << int(qr::FetchFailure::ProgramUnrunnable) << true;
     // clang-format on
 }
 
@@ -378,6 +382,7 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
     QFETCH(QString, program);
     QFETCH(int, mode);
     QFETCH(int, failure);
+    QFETCH(bool, slowReaper);
     const QString path = runtime_->filePath("libexec/qr-image-service");
     QVERIFY(QDir().mkdir(runtime_->filePath("libexec")));
     if (!program.isEmpty()) {
@@ -389,11 +394,19 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
     service_.privateService->program = path.toStdString();
     window_ = std::make_unique<MainWindow>(platform_, service_);
 
+    // As a session's subreaper that collects its orphans only now and then.
+    if (slowReaper) QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(GenerateText(*window_, "secret"), std::nullopt);
+    const auto shown = GenerateText(*window_, "secret");
+    const qint64 elapsed = clock.elapsed();
+    if (slowReaper) {
+        QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+    }
+    QCOMPARE(shown, std::nullopt);
     // The wait for a service that starts is 5 s; this is well below it.
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed) + " ms"));
     QCOMPARE(platform_.messages,
              (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure(failure), path.toStdString()),
                                          msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
