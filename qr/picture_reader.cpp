@@ -37,6 +37,16 @@ private:
     int fd_;
 };
 
+// `fd`, moved above the standard streams: in a window started with one of
+// them closed, a descriptor could land on 0 and be overwritten by the
+// reader's first dup2 before it is passed on. -1 when it cannot be moved.
+int AboveStandardStreams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 // The picture as the reader takes it, in a memory file that becomes its
 // standard input: no pipe to keep fed while the reader works.
 bool WritePicture(int fd, const std::uint8_t* rgb, int width, int height, int rowBytes) {
@@ -195,12 +205,13 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     if (program.empty() || !rgb || width < 1 || height < 1 || rowBytes < 3 * width ||
         static_cast<long long>(width) * height > reader_protocol::kMaxPixels)
         return {};
-    const Fd picture(memfd_create("qr-picture", MFD_CLOEXEC));
+    const Fd picture(AboveStandardStreams(memfd_create("qr-picture", MFD_CLOEXEC)));
     if (picture.get() < 0 || !WritePicture(picture.get(), rgb, width, height, rowBytes)) return {};
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) return {};
     const Fd answer(channel[0]);
-    Fd childEnd(channel[1]);
+    Fd childEnd(AboveStandardStreams(channel[1]));
+    if (childEnd.get() < 0) return {};
     const pid_t pid = SpawnReader(program, picture.get(), childEnd.get());
     childEnd.reset();
     if (pid < 0) return {};
