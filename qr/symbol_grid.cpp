@@ -208,14 +208,15 @@ public:
 
     // Closes the patterns no longer seen by row `row`: those seen in two
     // rows or more are kept, the others were chance. False once more than
-    // kMaxFinders are kept.
+    // kMaxFinders are kept or still open, which also keeps each sighting's
+    // search of the open ones short.
     bool close(int row) {
         std::erase_if(open_, [&](const Finder& finder) {
             if (finder.lastRow + 1 >= row) return false;
             if (finder.seen >= 2) closed_.push_back(finder);
             return true;
         });
-        return static_cast<int>(closed_.size()) <= kMaxFinders;
+        return static_cast<int>(closed_.size()) <= kMaxFinders && static_cast<int>(open_.size()) <= kMaxFinders;
     }
 
     // The patterns kept, most often seen first.
