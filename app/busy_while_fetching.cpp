@@ -24,6 +24,8 @@ bool BusyWhileFetching::eventFilter(QObject*, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
+    // A key bound to an action arrives there as this, past the key press.
+    case QEvent::Shortcut:
     case QEvent::Wheel:
     case QEvent::InputMethod:
     case QEvent::TouchBegin:

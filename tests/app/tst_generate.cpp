@@ -11,6 +11,8 @@
 #include "window_driver.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QtTest>
 
 #include <memory>
@@ -408,11 +410,19 @@ void TestGenerate::inputDuringFetchDropped() {
         QCoreApplication::postEvent(button, new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
                                                             Qt::LeftButton, Qt::NoModifier));
     QCoreApplication::postEvent(text, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    // A key that is a shortcut reaches its action as a shortcut event, past
+    // the key press.
+    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    QCOMPARE(picture->actions().size(), 1);
+    QAction* copy = picture->actions().front();
+    QGuiApplication::clipboard()->clear();
+    QCoreApplication::postEvent(copy, new QShortcutEvent(copy->shortcut(), 0));
 
     window_->GenerateTextQr();
     QCoreApplication::processEvents();
     QCOMPARE(server_->connectionCount(), 1);
     QCOMPARE(text->toPlainText(), before);
+    QVERIFY(QGuiApplication::clipboard()->image().isNull());
     QVERIFY(platform_.messages.empty());
 }
 
