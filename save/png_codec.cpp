@@ -112,11 +112,13 @@ bool RunPngRead(PngReadJob* job) {
         return false;
     }
     png_set_read_fn(png, job, ReadPngBytes);
-    // libpng itself then refuses a larger IHDR, before it allocates rows.
-    png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
     png_read_info(png, info);
-    // Refused before the pixels are allocated: a file of a hundred bytes may
-    // claim the largest size. The row bytes are still those of the file.
+    // Both refused before libpng allocates its rows: a file of a hundred
+    // bytes may claim any size. Too large first, so that such a file is
+    // named for the size it claims, as the other decoders name it. The row
+    // bytes are still those of the file.
+    if (!DecodedPixelBytes(png_get_image_width(png, info), png_get_image_height(png, info), 1, job->maxPixels))
+        png_error(png, kTooLargeReason);
     if (std::size_t{png_get_image_height(png, info)} * png_get_rowbytes(png, info) >
         job->size * kMaxInflateRatio + kInflateSlack)
         png_error(png, "the file is too small for its image size");

@@ -455,6 +455,10 @@ void TestGenerate::failedFetches_data() {
     const save::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
                                                 fixtures::Idat(save::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
     QTest::newRow("PNG of 1025 x 1024") << answer(wide, "image/png") << stored(wide) << tooLarge;
+    // Larger than any picture is decoded: too large as well, not damaged.
+    const save::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
+                                                      fixtures::Idat(save::Bytes(7500, 0), 7500), fixtures::Iend()});
+    QTest::newRow("PNG claiming 60000 x 60000") << answer(beyondSide, "image/png") << stored(beyondSide) << tooLarge;
     // Two hundred bytes that would decode to 192 MiB: refused, not shown.
     const save::Bytes flat(3 * 16 * 16, 0x80);
     const save::Bytes bomb = fixtures::JpegClaiming(
