@@ -68,6 +68,8 @@ std::string DragFolderParent() {
 }
 
 DragFolder::DragFolder(const std::string& parent) {
+    // Not "/qrgen-drag-…": an empty parent is a temporary folder that is missing.
+    if (parent.empty()) return;
     // A stale-folder sweep of another window may take the folder between its
     // making and its locking: then it is made anew.
     for (int attempt = 0; attempt < 3 && fd_ < 0; ++attempt) {
@@ -80,11 +82,15 @@ DragFolder::DragFolder(const std::string& parent) {
         }
         struct stat held {
         }, named{};
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+        const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool stillOurs = fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+                               held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+        if (locked && stillOurs) {
             fd_ = fd;
             path_ = std::move(path);
         } else {
+            // Not left behind when only the lock failed.
+            if (stillOurs) rmdir(path.c_str());
             close(fd);
         }
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 // Where drag folders are made: the temporary folder ($TMPDIR or /tmp), as the
-// file system names it.
+// file system names it; "" when that names no folder.
 std::string DragFolderParent();
 
 // A folder "qrgen-drag-XXXXXX" of mode 0700 in `parent`, locked (flock) for as
@@ -22,7 +22,8 @@ public:
     DragFolder(const DragFolder&) = delete;
     DragFolder& operator=(const DragFolder&) = delete;
 
-    // False when the folder could not be made; path() is "" then.
+    // False when the folder could not be made (also in parent ""); path() is
+    // "" then.
     bool isValid() const { return fd_ >= 0; }
     // The folder, as the file system names it.
     const std::string& path() const { return path_; }

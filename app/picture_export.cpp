@@ -111,11 +111,7 @@ QMimeData* PictureExport::dragData() {
         TakenPicture taken = picture_();
         const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
         if (encoded) {
-            if (!dragFolder_) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
-            if (!dragFolder_->isValid()) return nullptr;
-            const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), save::ImageFormat::Png);
-            if (!save::WriteFileAtomically(path, encoded->png).ok()) return nullptr;
-            if (auto data = PictureMimeData(encoded->image, encoded->png, QFile::decodeName(path.c_str()))) {
+            if (auto data = PictureMimeData(encoded->image, encoded->png, writeDragFile(encoded->png))) {
                 dragNotes_ = std::move(taken.notes);
                 return data.release();
             }
@@ -127,6 +123,15 @@ QMimeData* PictureExport::dragData() {
     if (outOfMemory)
         platform_.messageBox(std::string(kDragFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     return nullptr;
+}
+
+QString PictureExport::writeDragFile(const save::Bytes& png) {
+    // Made anew after a failure: the temporary folder may be back.
+    if (!dragFolder_ || !dragFolder_->isValid()) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
+    if (!dragFolder_->isValid()) return {};
+    const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), save::ImageFormat::Png);
+    if (!save::WriteFileAtomically(path, png).ok()) return {};
+    return QFile::decodeName(path.c_str());
 }
 
 void PictureExport::startDrag() {

@@ -51,9 +51,9 @@ public:
 
     // What a drag out of the box carries: the picture and a PNG file named
     // like a saved one in a private DragFolder that lives as long as this
-    // object. Nothing while the box shows no picture, when the file cannot be
-    // written, or when memory runs out (which a box then says). What to tell
-    // about the picture waits for dragNotes().
+    // object; the picture alone when the file cannot be written. Nothing
+    // while the box shows no picture, or when memory runs out (which a box
+    // then says). What to tell about the picture waits for dragNotes().
     QMimeData* dragData();
     // The notes about the picture dragData() last gave, for after the drop.
     const std::vector<std::string>& dragNotes() const { return dragNotes_; }
@@ -64,6 +64,8 @@ protected:
 private:
     void copyToClipboard();
     void startDrag();
+    // The dragged file's path, or empty when it cannot be written.
+    QString writeDragFile(const save::Bytes& png);
     void tell(std::string_view done, const std::vector<std::string>& notes);
 
     PictureBox* box_;

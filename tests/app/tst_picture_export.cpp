@@ -85,6 +85,7 @@ private slots:
     void copyTells();
     void copyOutOfMemory();
     void dragCarriesImageAndFile();
+    void dragWithoutTemporaryFolder();
     void dragFolderGoesWithProgram_data();
     void dragFolderGoesWithProgram();
     void staleDragFoldersRemovedAtStart();
@@ -315,6 +316,31 @@ void TestPictureExport::dragCarriesImageAndFile() {
     QCOMPARE(int(QFileInfo(folder).permissions() & othersMay), 0);
     window_.reset();
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+// Chat programs take the picture itself; the file is only for file
+// managers, and is made again once the temporary folder is back.
+void TestPictureExport::dragWithoutTemporaryFolder() {
+    generate();
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.filePath(QStringLiteral("gone"))));
+    const std::unique_ptr<QMimeData> withoutFile(exporter()->dragData());
+    QVERIFY(withoutFile);
+    QCOMPARE(ReadPng(withoutFile->data(QStringLiteral("image/png")), 300), kPayload);
+    QVERIFY(withoutFile->urls().isEmpty());
+    QVERIFY(platform_.messages.empty());
+
+    QVERIFY(QDir(temporary.path()).mkdir(QStringLiteral("gone")));
+    const std::unique_ptr<QMimeData> withFile(exporter()->dragData());
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
+    QVERIFY(withFile);
+    QCOMPARE(withFile->urls().size(), 1);
+    QVERIFY(withFile->urls()[0].toLocalFile().startsWith(temporary.filePath(QStringLiteral("gone/qrgen-drag-"))));
 }
 
 void TestPictureExport::dragFolderGoesWithProgram_data() {
