@@ -3,8 +3,6 @@
 
 #include "save/codec.h"
 
-#include <climits>
-
 namespace save::codec {
 namespace {
 
@@ -80,8 +78,12 @@ std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::str
         return std::nullopt;
     }
 
-    Image image{width, static_cast<int>(height), std::vector<std::uint8_t>(*size)};
-    std::uint8_t* out = image.rgb.data();
+    Image image{width, static_cast<int>(height), {}};
+    std::uint8_t* out = ResizeBuffer(&image.rgb, *size);
+    if (!out) {
+        error = "BMP: out of memory";
+        return std::nullopt;
+    }
     const unsigned indexMask = paletted ? (1u << bitsPerPixel) - 1 : 0;
     for (long long y = 0; y < height; ++y) {
         const long long storedRow = topDown ? y : height - 1 - y;
@@ -107,12 +109,17 @@ std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::str
     return image;
 }
 
-Bytes EncodeBmp(const Image& image) {
+std::optional<Bytes> EncodeBmp(const Image& image, std::string& error) {
     const std::size_t width = static_cast<std::size_t>(image.width);
     const std::size_t rowSize = RowSize(width, 24);
     const std::size_t fileSize = kFileHeaderSize + kInfoHeaderSize + rowSize * image.height;
-    Bytes out(fileSize);  // zero: reserved words, unused fields and row padding
-    std::uint8_t* header = out.data();
+    Bytes out;
+    // Zero: reserved words, unused fields and row padding.
+    std::uint8_t* header = ResizeBuffer(&out, fileSize);
+    if (!header) {
+        error = "BMP: out of memory";
+        return std::nullopt;
+    }
     header[0] = 'B';
     header[1] = 'M';
     PutU32(header + 2, static_cast<std::uint32_t>(fileSize));

@@ -15,7 +15,8 @@ namespace save::codec {
 std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::string& error);
 
 // Encodes a well-formed image with 14- and 40-byte headers and 24-bit BGR
-// rows bottom-up, padded to 4 bytes.
-Bytes EncodeBmp(const Image& image);
+// rows bottom-up, padded to 4 bytes. Nothing, and a reason in `error`, when
+// memory runs out.
+std::optional<Bytes> EncodeBmp(const Image& image, std::string& error);
 
 }  // namespace save::codec

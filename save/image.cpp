@@ -74,7 +74,7 @@ std::optional<Bytes> EncodeImage(const Image& image, ImageFormat format, std::st
         switch (format) {
         case ImageFormat::Jpeg: bytes = codec::EncodeJpeg(image, reason); break;
         case ImageFormat::Png: bytes = codec::EncodePng(image, reason); break;
-        case ImageFormat::Bmp: bytes = codec::EncodeBmp(image); break;
+        case ImageFormat::Bmp: bytes = codec::EncodeBmp(image, reason); break;
         }
     }
     if (!bytes && error) *error = reason;
