@@ -32,13 +32,6 @@ void InstallChineseTranslations(QApplication& app) {
         app.installTranslator(translator);
 }
 
-QString PreferredPlatform(const QProcessEnvironment& environment) {
-    const auto has = [&](const char* name) { return !environment.value(QString::fromLatin1(name)).isEmpty(); };
-    const bool wayland = has("WAYLAND_DISPLAY") || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == u"wayland";
-    if (has("QT_QPA_PLATFORM") || !has("DISPLAY") || !wayland) return {};
-    return QStringLiteral("xcb");
-}
-
 int RunQrGenerator(int& argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (const auto information = InformationRequested(args)) {

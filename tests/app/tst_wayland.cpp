@@ -8,7 +8,7 @@
 
 #include "app/caption_bar.h"
 #include "app/main_window.h"
-#include "app/startup.h"
+#include "app/command_line.h"
 #include "child_processes.h"
 #include "window_driver.h"
 
@@ -207,6 +207,7 @@ class TestWayland : public QObject {
 private slots:
     void preferredPlatform_data();
     void preferredPlatform();
+    void brokenXWaylandLeavesWayland();
     void refusedStatesKeepTheProgram_data();
     void refusedStatesKeepTheProgram();
     void captionBarOffersNoMaximize();
@@ -216,8 +217,8 @@ void TestWayland::preferredPlatform_data() {
     // clang-format off
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("platform");
-    QTest::newRow("wayland with xwayland") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << "xcb";
-    QTest::newRow("wayland session type") << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << "xcb";
+    QTest::newRow("wayland with xwayland") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << "xcb;wayland";
+    QTest::newRow("wayland session type") << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << "xcb;wayland";
     QTest::newRow("wayland only") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << "";
     QTest::newRow("user's choice") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"}
                                    << "";
@@ -230,6 +231,20 @@ void TestWayland::preferredPlatform() {
     QFETCH(QStringList, environment);
     QFETCH(QString, platform);
     QCOMPARE(PreferredPlatform(WithChanges(QProcessEnvironment(), environment)), platform);
+}
+
+// An X display that cannot be opened (XWayland broken or refusing) does not
+// keep the window from Wayland itself.
+void TestWayland::brokenXWaylandLeavesWayland() {
+    const HeadlessWeston weston;
+    if (!weston.running()) QSKIP("needs weston");
+    const QStringList changes{QStringLiteral("XDG_RUNTIME_DIR=") + weston.runtimeFolder(),
+                              QStringLiteral("WAYLAND_DISPLAY=") + kSocket, "QT_QPA_PLATFORM", "DISPLAY=:9999"};
+    const ChildRun child = RunChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--preferred-platform")},
+                                    WithChanges(QProcessEnvironment::systemEnvironment(), changes), 30'000);
+    QVERIFY2(child.finished, "the window did not answer within 30 seconds");
+    if (child.exitCode == kNoWaylandPlugin) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
+    QVERIFY2(child.exitCode == 0, child.errors.constData());
 }
 
 void TestWayland::refusedStatesKeepTheProgram_data() {
@@ -273,6 +288,11 @@ int main(int argc, char** argv) {
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
         TestCaptionBar checks;
         return QTest::qExec(&checks, 1, argv);
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--preferred-platform") {
+        qputenv("QT_QPA_PLATFORM", PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
+        QApplication app(argc, argv);
+        return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 0 : kNoWaylandPlugin;
     }
     QCoreApplication app(argc, argv);
     TestWayland test;
