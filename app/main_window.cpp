@@ -52,8 +52,9 @@ MainWindow::MainWindow(Platform& platform, qr::ServiceRoute service)
     NameBoxesForScreenReaders(ControlTable(), clientArea);
     controls_ = ResolveWindowControls(*this);
     controls_.pages->setCurrentIndex(0);
-    PaintWithPalette(*this);
     wireEvents();
+    // Last: wiring makes menus, which take the style only from here.
+    PaintWithPalette(*this);
     // The window's created event: the caption only, the colour stays black.
     UpdateLengthCounter();
 }

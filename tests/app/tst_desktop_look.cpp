@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QMenu>
 #include <QtTest>
 
 #include <cmath>
@@ -150,6 +151,7 @@ private slots:
     void captionsFit_data();
     void captionsFit();
     void labelsShareTheirBackground();
+    void menusDrawnAsTheWindow();
 
 private:
     QString styleName_;
@@ -341,6 +343,17 @@ void TestDesktopLook::labelsShareTheirBackground() {
         }
     }
     QVERIFY(labels > 15);
+}
+
+// The buttons' menus and the picture's copy menu are drawn in the window's
+// style, not in the desktop theme's.
+void TestDesktopLook::menusDrawnAsTheWindow() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    MainWindow window(platform_);
+    const QList<QMenu*> menus = window.findChildren<QMenu*>();
+    QVERIFY(menus.size() >= 3);
+    for (const QMenu* menu : menus)
+        QCOMPARE(menu->style(), window.style());
 }
 
 QTEST_MAIN(TestDesktopLook)
