@@ -15,7 +15,6 @@
 #include "app/picture_check.h"
 #include "app/picture_export.h"
 #include "qr/scan.h"
-#include "save/naming.h"
 #include "save/save_procedure.h"
 
 #include <QAction>
@@ -208,26 +207,17 @@ void MainWindow::MirrorPictureSize() {
 void MainWindow::SaveQrImage() {
     save::SaveMessage message;
     try {
-        const save::SaveRequest request{
-            .picture = controls_.picture->picture(),
-            .widthText = EditBoxText(controls_.width),
-            .heightText = EditBoxText(controls_.height),
-            .folder = saveFolder_,
-            .format = saveFormat_,
-            .grid = shownCheck_.grid ? &*shownCheck_.grid : nullptr,
-        };
-        const save::SaveOutcome outcome = save::SavePicture(request, [this] { return platform_.now(); });
-        message = outcome.message;
-        if (!outcome.savedPath.empty()) {
-            const auto readsBack = [&] {
-                const std::optional<save::Image> saved = ReadSavedPicture(outcome.savedPath);
-                return saved && ReadsInCommonDecoders(*saved, shownPayload_);
-            };
-            message.text +=
-                NoteLines(TakeAwayNotes(shownCheck_, outcome.savedSize,
-                                        !save::RequestedPictureSize(request.widthText, request.heightText), readsBack));
-        }
+        message = SavePictureWithNotes(
+            {
+                .picture = controls_.picture->picture(),
+                .widthText = EditBoxText(controls_.width),
+                .heightText = EditBoxText(controls_.height),
+                .folder = saveFolder_,
+                .format = saveFormat_,
+            },
+            shownCheck_, shownPayload_, [this] { return platform_.now(); });
     } catch (const std::bad_alloc&) {
+        // Only copying the picture into the request gets here: nothing was saved.
         message = {std::string(save::kOutOfMemoryText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle)};
     }
     platform_.messageBox(message.text, message.flags, message.title);

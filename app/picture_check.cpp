@@ -5,10 +5,31 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <new>
 
 namespace {
+
+// A saved file decoded again, as a file this program wrote (up to
+// save::kMaxSavedPixels); nothing when it cannot be read, memory running out
+// included.
+std::optional<save::Image> ReadSavedPicture(const std::string& path) {
+    // Room for the largest picture as BMP, every pixel stored as it is: a
+    // file larger than that is not the one this save wrote.
+    constexpr std::uintmax_t kMaxSavedFileBytes = 3 * save::kMaxSavedPixels + 1024 * 1024;
+    try {
+        // The path is the file system's bytes, which need not be UTF-8.
+        std::ifstream file(path, std::ios::binary);
+        save::Bytes bytes;
+        char buffer[64 * 1024];
+        while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+            if (bytes.size() + static_cast<std::size_t>(file.gcount()) > kMaxSavedFileBytes) return std::nullopt;
+            bytes.insert(bytes.end(), buffer, buffer + file.gcount());
+        }
+        return save::DecodeImage(bytes, nullptr, save::kMaxSavedPixels);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
 
 PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes, std::string_view payload) {
     PictureCheck check;
@@ -59,17 +80,6 @@ bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload) {
     }
 }
 
-std::optional<save::Image> ReadSavedPicture(const std::string& path) {
-    try {
-        // The path is the file system's bytes, which need not be UTF-8.
-        std::ifstream file(path, std::ios::binary);
-        const save::Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        return save::DecodeImage(bytes, nullptr, save::kMaxSavedPixels);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
 std::string MayNotScanNote(int smallestSide) {
     return "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " + SizeText(smallestSide, smallestSide) +
            "。";
@@ -103,6 +113,25 @@ TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widt
             TakeAwayNotes(check, {image->width, image->height}, !save::RequestedPictureSize(widthText, heightText),
                           [&] { return ReadsInCommonDecoders(*image, payload); });
     return taken;
+}
+
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
+                                       const std::function<std::tm()>& now) {
+    request.grid = check.grid ? &*check.grid : nullptr;
+    save::SaveOutcome outcome = save::SavePicture(request, now);
+    if (outcome.savedPath.empty()) return outcome.message;
+    try {
+        const auto readsBack = [&] {
+            const std::optional<save::Image> saved = ReadSavedPicture(outcome.savedPath);
+            return saved && ReadsInCommonDecoders(*saved, payload);
+        };
+        outcome.message.text +=
+            NoteLines(TakeAwayNotes(check, outcome.savedSize,
+                                    !save::RequestedPictureSize(request.widthText, request.heightText), readsBack));
+    } catch (const std::bad_alloc&) {
+        // The file is written: saying so matters more than the notes.
+    }
+    return outcome.message;
 }
 
 std::string NoteLines(const std::vector<std::string>& notes) {

@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,11 +46,6 @@ std::string SizeReplacedNote(save::PictureSize used);
 // the reader's budget; false too when memory runs out.
 bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload);
 
-// A saved file decoded again, as a file this program wrote (up to
-// save::kMaxSavedPixels); nothing when it cannot be read, memory running out
-// included.
-std::optional<save::Image> ReadSavedPicture(const std::string& path);
-
 // What the user is told about a picture saved, copied or dragged at `size`,
 // one line each: the size used when the size boxes gave none
 // (`sizeReplaced`); then that the picture does not match the payload, or else
@@ -70,6 +66,13 @@ struct TakenPicture {
 };
 TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const PictureCheck& check, std::string_view payload);
+
+// A save (save::SavePicture, with the check's grid) and what its box tells:
+// for a file written, the TakeAwayNotes about it, reading back the file
+// itself; notes that memory runs out for are left out, the saved file is
+// still reported.
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
+                                       const std::function<std::tm()>& now);
 
 // The lines of `notes`, each after a line break.
 std::string NoteLines(const std::vector<std::string>& notes);
