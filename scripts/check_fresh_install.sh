@@ -19,7 +19,7 @@
 # Usage: check_fresh_install.sh [PACKAGE.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deb=$(realpath "${1:-$(ls build-package/qrgen_*.deb)}")
+deb=$(realpath "${1:-$(ls -t build-package/qrgen_*.deb | head -1)}")
 # The desktop id as the package installs it: its one desktop entry's name.
 id=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\(\./\)\{0,1\}usr/share/applications/\(.*\)\.desktop$|\2|p')
 service_program=/usr/libexec/qrgen/qr-image-service
@@ -32,8 +32,12 @@ fail() {
 }
 [ -n "$id" ] && [ "$(wc -l <<<"$id")" = 1 ] || fail "the package has no single desktop entry: ${id:-none}"
 
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)
+# deb822 sources on a fresh Debian 12, a sources.list on an upgraded one.
+mirror=
+[ -r /etc/apt/sources.list.d/debian.sources ] &&
+    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | head -1)
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+[ -n "$mirror" ] || fail "no Debian mirror in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list"
 root=$(mktemp -d /tmp/qrgen-fresh.XXXXXX)
 # Its root folder, as any system's, is open to the ordinary users in it.
 chmod 0755 "$root"
@@ -72,6 +76,7 @@ in_root apt-get install -y -q "$package" >/dev/null
 say "package installed"
 # Every library the programs need came with the package's dependencies.
 for program in /usr/bin/qrgen $service_program /usr/libexec/qrgen/qr-picture-reader; do
+    [ -x "$root$program" ] || fail "the package does not install $program"
     ! in_root ldd "$program" | grep "not found" || fail "$program misses a library"
 done
 # What a user of X11 or XWayland needs, and no Wayland compositor's libraries.
@@ -99,7 +104,8 @@ as_user() {
 }
 help=$(as_user alice qrgen --help) || fail "qrgen --help failed"
 [[ $help == 用法：qrgen* ]] || fail "qrgen --help printed: $help"
-[ "$(as_user alice qrgen --version)" = "qrgen 1.0" ] || fail "qrgen --version printed something else"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(as_user alice qrgen --version)" = "qrgen ${version%-*}" ] || fail "qrgen --version printed something else"
 status=0
 said=$(as_user alice XDG_RUNTIME_DIR="$runtime" qrgen 2>&1) || status=$?
 [ "$status" = 1 ] && [ "$(echo "$said" | wc -l)" = 1 ] || fail "without a display: status $status, said: $said"
