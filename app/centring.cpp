@@ -48,6 +48,8 @@ private:
 }  // namespace
 
 void CentreOnceFramed(QWidget& window) {
+    // A Wayland window can neither place itself nor be framed by another.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     CentreOnPrimaryScreen(window);
     new CentreWhenFramed(window);
 }

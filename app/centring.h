@@ -18,4 +18,5 @@ void CentreOnPrimaryScreen(QWidget& window);
 
 // Centres the shown window now and once more when the window manager's frame
 // first becomes known, so the frame, not the client area, ends up centred.
+// Nothing on Wayland, where the compositor places windows.
 void CentreOnceFramed(QWidget& window);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -59,7 +60,6 @@ int RunQrGenerator(int& argc, char** argv) {
     QApplication::setWindowIcon(AppIcon());
     InstallChineseTranslations(app);
     QuitOnTerminationSignals(app);
-    RemoveStaleDragFolders(DragFolderParent());
 
     // Counted as open from here on, the window keeps the service running;
     // started while the window is built, the service is ready for the first
@@ -79,5 +79,7 @@ int RunQrGenerator(int& argc, char** argv) {
     window->show();
     CentreOnceFramed(*window);
     window->activateWindow();
+    // Once the window is up: the temporary folder may hold many entries.
+    QTimer::singleShot(0, [] { RemoveStaleDragFolders(DragFolderParent()); });
     return app.exec();
 }
