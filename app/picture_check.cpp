@@ -63,13 +63,6 @@ PictureCheck CheckPicture(const QImage& image, std::string_view payload) {
     return Check(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), payload);
 }
 
-PictureCheck CheckPicture(const save::Image& image, std::string_view payload) {
-    if (image.rgb.size() != 3 * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
-        image.rgb.empty())
-        return {};
-    return Check(image.rgb.data(), image.width, image.height, 3 * image.width, payload);
-}
-
 bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload) {
     try {
         const qr::DecoderReadings read = qr::ReadInReaderProcess(qr::PictureReaderProgram(), image.rgb.data(),

@@ -31,7 +31,6 @@ struct PictureCheck {
 // the payload; one not read in time, a null image and running out of memory
 // match nothing. Never throws.
 PictureCheck CheckPicture(const QImage& image, std::string_view payload);
-PictureCheck CheckPicture(const save::Image& image, std::string_view payload);
 
 // The lines a note about a picture taken away starts with.
 inline constexpr std::string_view kMismatchNote = "注意：二维码图片与输入的内容不一致，请不要使用这张图片！";

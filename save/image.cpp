@@ -20,12 +20,12 @@ bool StartsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> signatur
 
 constexpr std::string_view kUnknownFormatReason = "not a PNG, JPEG or BMP image";
 
+}  // namespace
+
 bool IsWellFormed(const Image& image) {
     const auto size = codec::PixelBytes(image.width, image.height, 3);
     return size && image.rgb.size() == *size;
 }
-
-}  // namespace
 
 std::optional<Image> DecodeImage(const Bytes& bytes, std::string* error, long long maxPixels) {
     std::string reason;

@@ -32,6 +32,11 @@ struct Image {
     std::vector<std::uint8_t> rgb;
 };
 
+// Whether `image` holds what the struct says: sides in 1..kMaxImageDimension
+// and exactly 3 * width * height bytes. Every image made here is; one from
+// elsewhere is checked before its bytes are read.
+bool IsWellFormed(const Image& image);
+
 // Decodes PNG (any depth and colour type; alpha composited on white), JPEG
 // (grey or colour; CMYK is refused) or BMP (1-, 4- and 8-bit palette, 24- and
 // 32-bit, uncompressed, either row order), recognised by content. Returns

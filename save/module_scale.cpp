@@ -19,8 +19,7 @@ bool FitsImage(const ModuleGrid& grid, const Image& image) {
         return std::all_of(centres.begin(), centres.end(), [limit](int at) { return at >= 0 && at < limit; });
     };
     return !grid.columns.empty() && grid.columns.size() == grid.rows.size() && inside(grid.columns, image.width) &&
-           inside(grid.rows, image.height) &&
-           image.rgb.size() == 3 * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+           inside(grid.rows, image.height) && IsWellFormed(image);
 }
 
 int SmallestReadableSide(const ModuleGrid& grid) {

@@ -145,7 +145,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
     for (const Case& c : corpus) {
         const save::Image shown = ServicePicture(c.payload);
         const save::Bytes png = testsupport::PngBytes(shown);
-        const PictureCheck check = CheckPicture(shown, c.payload);
+        const PictureCheck check = CheckPicture(ToQImage(shown), c.payload);
         if (!check.grid) {
             std::printf("%-18s no module grid read\n", c.name);
             continue;
@@ -217,8 +217,9 @@ void RealPictures(const std::vector<Case>& corpus) {
             int matched = 0, byGrid = 0;
             double worst = 0;
             for (const save::Image& picture : kind.pictures) {
+                const QImage shown = ToQImage(picture);
                 PictureCheck check;
-                worst = std::max(worst, WallMs([&] { check = CheckPicture(picture, c.payload); }));
+                worst = std::max(worst, WallMs([&] { check = CheckPicture(shown, c.payload); }));
                 matched += check.matches;
                 byGrid += check.grid.has_value();
             }
@@ -244,9 +245,10 @@ void Hostile() {
     for (const auto& c : cases) {
         const save::Bytes png = testsupport::PngBytes(c.picture);
         double checkMs = 0, saveMs = 0;
+        const QImage shown = ToQImage(c.picture);
         PictureCheck check;
         for (int run = 0; run < 3; ++run) {
-            checkMs = std::max(checkMs, WallMs([&] { check = CheckPicture(c.picture, "payload"); }));
+            checkMs = std::max(checkMs, WallMs([&] { check = CheckPicture(shown, "payload"); }));
             saveMs = std::max(saveMs, WallMs([&] { PictureToTakeAway(png, "4096", "4096", check, "payload"); }));
         }
         std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name, checkMs, check.matches ? "MATCH" : "mismatch", saveMs);

@@ -81,15 +81,13 @@ void TestPictureCheck::checkPicture() {
     QFETCH(QByteArray, payload);
     QFETCH(bool, matches);
     QFETCH(bool, grid);
-    const PictureCheck check = CheckPicture(picture, payload.toStdString());
+    const PictureCheck check = CheckPicture(ToQImage(picture), payload.toStdString());
     QCOMPARE(check.matches, matches);
     QCOMPARE(check.grid.has_value(), grid);
-    QCOMPARE(CheckPicture(ToQImage(picture), payload.toStdString()).matches, matches);
 }
 
 void TestPictureCheck::nullImage() {
     QCOMPARE(CheckPicture(QImage(), "").matches, false);
-    QCOMPARE(CheckPicture(save::Image{}, "").matches, false);
 }
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
