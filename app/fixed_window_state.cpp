@@ -2,15 +2,18 @@
 
 #include "app/caption_bar.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -27,6 +30,36 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
+
+// Undoes every maximize and fullscreen request, whoever sends it (the
+// window manager, its keys, a title bar), and on Wayland every size the
+// compositor imposes; minimizing is kept. Under X11 the window manager puts
+// the frame back where it was once the state is gone. Lives as a child of
+// `window`, whose client size is `size`.
+class FixedWindowState : public QObject, public QAbstractNativeEventFilter {
+public:
+    FixedWindowState(QWidget& window, QSize size, bool onWayland);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // X11: some window managers (fluxbox) delete the state property when
+    // they drop a state, after which Qt reports their next fullscreen
+    // state to nobody; the property itself is read here instead.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void leaveRefusedStateOnWayland();
+    void askX11ManagerToDropStates();
+
+    QWidget& window_;
+    QSize size_;
+    bool onWayland_;
+    // Wayland: between asking to leave a state and the compositor's answer,
+    // the window must keep the size it was given.
+    bool leaving_ = false;
+    std::uint32_t netWmState_ = 0;  // X11 atoms, 0 until interned
+    std::uint32_t refused_[3] = {};
+};
 
 }  // namespace
 
@@ -52,28 +85,21 @@ QWidget& MakeFixedFrame(QWidget& window) {
     // then take or die of a protocol error: there the window only has a
     // minimum size and goes back to its own after the state is undone.
     if (onWayland) window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    new FixedWindowState(window, windowSize);
+    new FixedWindowState(window, windowSize, onWayland);
     return *clientArea;
 }
 
-FixedWindowState::FixedWindowState(QWidget& window, QSize size)
-    : QObject(&window),
-      window_(window),
-      size_(size),
-      onWayland_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))),
-      onX11_(QGuiApplication::platformName() == QLatin1String("xcb")) {
+FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland)
+    : QObject(&window), window_(window), size_(size), onWayland_(onWayland) {
     window.installEventFilter(this);
-    if (xcb_connection_t* connection = onX11_ ? X11Connection() : nullptr) {
+    const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (xcb_connection_t* connection = onX11 ? X11Connection() : nullptr) {
         netWmState_ = Atom(connection, "_NET_WM_STATE");
         refused_[0] = Atom(connection, "_NET_WM_STATE_FULLSCREEN");
         refused_[1] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
         refused_[2] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-}
-
-FixedWindowState::~FixedWindowState() {
-    if (netWmState_ != XCB_ATOM_NONE) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 bool FixedWindowState::eventFilter(QObject* watched, QEvent* event) {
