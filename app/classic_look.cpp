@@ -23,14 +23,10 @@ QPalette ClassicPalette() {
     return palette;
 }
 
-QStyle* CreatePaletteStyle() {
+void PaintWithPalette(QWidget& window) {
     // Fusion draws every control from the palette; theme styles such as
     // GTK's or Kvantum's bring their own colours and would undo it.
-    return QStyleFactory::create(QStringLiteral("Fusion"));
-}
-
-void PaintWithPalette(QWidget& window) {
-    QStyle* style = CreatePaletteStyle();
+    QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
     style->setParent(&window);
     window.setStyle(style);
     for (QWidget* child : window.findChildren<QWidget*>())

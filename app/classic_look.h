@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QPalette>
 
-class QStyle;
 class QWidget;
 
 // The grey behind the window's group boxes and tab control.
@@ -18,11 +17,9 @@ inline const QColor kWarningRed(255, 0, 0);
 // a light button face, black on white in edit boxes.
 QPalette ClassicPalette();
 
-// A style that paints with the palette it is given; owned by the caller.
-QStyle* CreatePaletteStyle();
-
-// Gives `window` and every widget now inside it a CreatePaletteStyle style,
-// owned by `window`: Qt hands a widget's style on to none of its children.
+// Gives `window` and every widget now inside it one style that paints with
+// the palette it is given, owned by `window`: Qt hands a widget's style on to
+// none of its children.
 void PaintWithPalette(QWidget& window);
 
 // `widget` paints its whole background in `colour`.

@@ -6,10 +6,16 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace {
+
+// Whether Tab may stop on `widget`: edit boxes, push buttons and every radio
+// box (Qt itself lets only one radio box of a group take Tab focus).
 bool IsFocusStop(const QWidget& widget) {
     return ((widget.focusPolicy() & Qt::TabFocus) || qobject_cast<const RadioBox*>(&widget)) && widget.isEnabled() &&
            !widget.focusProxy();
 }
+
+}  // namespace
 
 QWidget* FirstFocusStop(QWidget& container) {
     for (QWidget* w = container.nextInFocusChain(); w != &container; w = w->nextInFocusChain()) {

@@ -1,16 +1,13 @@
 // How the keyboard moves through the window: Tab and Shift+Tab from field to
 // field, every radio box included, and the keys that switch pages from
-// anywhere in the window.
+// anywhere in the window. A focus stop is an enabled edit box, push button or
+// radio box (Qt itself lets only one radio box of a group take Tab focus).
 #pragma once
 
 #include <QObject>
 
 class QWidget;
 class TabControl;
-
-// Whether Tab may stop on `widget`: edit boxes, push buttons and every radio
-// box (Qt itself lets only one radio box of a group take Tab focus).
-bool IsFocusStop(const QWidget& widget);
 
 // The first focus stop inside `container` in focus order; nullptr if none.
 QWidget* FirstFocusStop(QWidget& container);
