@@ -5,7 +5,6 @@
 #include "qr/symbol_grid.h"
 #include "save/image.h"
 #include "support/picture_fixtures.h"
-#include "support/service_answer.h"
 
 #include <QtTest>
 
@@ -14,11 +13,6 @@
 #include <cerrno>
 
 namespace {
-
-save::Image ServicePicture(const std::string& text) {
-    const std::string png = testsupport::ServiceQrPng(text);
-    return *save::DecodeImage(save::Bytes(png.begin(), png.end()));
-}
 
 std::string Chinese672() {
     return QString(224, u'码').toUtf8().toStdString();
@@ -83,14 +77,14 @@ void TestScan::readsRawBytes_data() {
 
 void TestScan::readsRawBytes() {
     QFETCH(QByteArray, payload);
-    const save::Image image = ServicePicture(payload.toStdString());
+    const save::Image image = testsupport::ServicePicture(payload.toStdString());
     QCOMPARE(qr::ReadQrPayload(image.rgb.data(), image.width, image.height, 3 * image.width),
              std::optional<std::string>(payload.toStdString()));
 }
 
 // Rows further apart than the pixels, as QImage keeps them.
 void TestScan::paddedRows() {
-    const save::Image image = ServicePicture("a b码");
+    const save::Image image = testsupport::ServicePicture("a b码");
     const int rowBytes = 3 * image.width + 5;
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(rowBytes) * image.height, 0);
     for (int y = 0; y < image.height; ++y)
@@ -103,7 +97,7 @@ void TestScan::noSymbol() {
     const std::vector<std::uint8_t> white(3 * 50 * 50, 255);
     QCOMPARE(qr::ReadQrPayload(white.data(), 50, 50, 150), std::nullopt);
     // Too small to hold its modules.
-    const save::Image tiny = save::ScaleNearest(ServicePicture("a b码"), 12, 12);
+    const save::Image tiny = save::ScaleNearest(testsupport::ServicePicture("a b码"), 12, 12);
     QCOMPARE(qr::ReadQrPayload(tiny.rgb.data(), 12, 12, 36), std::nullopt);
     QCOMPARE(qr::ReadQrPayload(white.data(), 50, 50, 149), std::nullopt);
 }
