@@ -1,6 +1,7 @@
 #include "qr/private_service.h"
 
 #include "qr/service_folder.h"
+#include "service/unix_address.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,7 +54,7 @@ SocketAnswerer IdentifyPeer(int connected, const std::optional<FileIdentity>& pr
 
 // Connects to the service's socket once to see who answers.
 SocketAnswerer ProbeServiceSocket(const std::string& socketPath, const std::optional<FileIdentity>& program) {
-    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
     if (!address) return {};
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};

@@ -4,6 +4,7 @@
 #include "app/generate_failure.h"
 #include "qr/service_folder.h"
 #include "qr/window_presence.h"
+#include "service/unix_address.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/qr_decode.h"
@@ -46,7 +47,7 @@ std::optional<std::string> GenerateText(MainWindow& window, const QString& text)
 // Connects to `socketPath` as the account `uid` in a forked child; 0 when
 // refused for lack of permission, 1 when connected.
 int ConnectAs(uid_t uid, const std::string& socketPath) {
-    const std::optional<sockaddr_un> address = qr::UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
     if (!address) return -1;
     const pid_t child = fork();
     if (child == 0) {
