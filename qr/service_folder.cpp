@@ -1,6 +1,7 @@
 #include "qr/service_folder.h"
 
 #include "qr/private_service.h"
+#include "service/lock_file.h"
 #include "service/unix_address.h"
 
 #include <pwd.h>
@@ -78,7 +79,7 @@ std::string SocketPathIn(const std::string& folder) {
 }
 
 std::string ServiceLockPathIn(const std::string& folder) {
-    return SocketPathIn(folder) + ".lock";
+    return qrservice::ServiceLockPath(SocketPathIn(folder));
 }
 
 std::string WindowLockPathIn(const std::string& folder) {
