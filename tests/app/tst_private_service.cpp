@@ -297,7 +297,7 @@ void TestPrivateService::replacedServiceProgramIsNotUsed() {
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
     const pid_t current = testsupport::ServerPid(socketPath());
     QVERIFY(current > 0 && current != old);
-    QCOMPARE(qr::RunningProgramOf(current), qr::IdentityOf(service_.privateService->program));
+    QCOMPARE(qrservice::RunningProgramOf(current), qrservice::IdentityOf(service_.privateService->program));
     QVERIFY(testsupport::KillAndWait(old, 0));
 }
 
@@ -331,7 +331,7 @@ void TestPrivateService::serviceEndsWhenItsProgramGoes() {
 // service it would start: it says so and asks none.
 void TestPrivateService::updatedWindowAsksNoService() {
     const std::string windowProgram = copyServiceProgram("qrgen");
-    service_.privateService->windowProgram = qr::ProgramAt(windowProgram);
+    service_.privateService->windowProgram = qrservice::ProgramAt(windowProgram);
     window_ = std::make_unique<MainWindow>(platform_, service_);
     QVERIFY(replaceFile(windowProgram));
 
