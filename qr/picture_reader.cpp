@@ -1,5 +1,7 @@
 #include "qr/picture_reader.h"
 
+#include "service/program_file.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -189,10 +191,9 @@ std::vector<std::string> PictureReaderCandidates(const std::string& executable) 
 
 const std::string& PictureReaderProgram() {
     static const std::string program = [] {
-        char executable[PATH_MAX] = "";
-        const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-        if (length <= 0) return std::string();
-        for (const std::string& candidate : PictureReaderCandidates(std::string(executable, std::size_t(length))))
+        const std::string executable = qrservice::ThisProgramPath();
+        if (executable.empty()) return std::string();
+        for (const std::string& candidate : PictureReaderCandidates(executable))
             if (access(candidate.c_str(), X_OK) == 0) return candidate;
         return std::string();
     }();

@@ -1,6 +1,7 @@
 #include "qr/private_service.h"
 
 #include "qr/service_folder.h"
+#include "service/unix_address.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,21 +40,22 @@ struct SocketAnswerer {
 };
 
 // `program`: the file the service must run; nothing when none is installed.
-SocketAnswerer IdentifyPeer(int connected, const std::optional<FileIdentity>& program) {
+SocketAnswerer IdentifyPeer(int connected, const std::optional<qrservice::FileIdentity>& program) {
     ucred peer{};
     socklen_t peerSize = sizeof peer;
     if (getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != geteuid())
         return {SocketAnswerer::Kind::Foreign};
     // Without /proc the file cannot be known; the account's own service
     // is then taken as it is.
-    const std::optional<FileIdentity> running = RunningProgramOf(peer.pid);
+    const std::optional<qrservice::FileIdentity> running = qrservice::RunningProgramOf(peer.pid);
     const bool current = !running || running == program;
     return {current ? SocketAnswerer::Kind::Ours : SocketAnswerer::Kind::Stale, peer.pid};
 }
 
 // Connects to the service's socket once to see who answers.
-SocketAnswerer ProbeServiceSocket(const std::string& socketPath, const std::optional<FileIdentity>& program) {
-    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+SocketAnswerer ProbeServiceSocket(const std::string& socketPath,
+                                  const std::optional<qrservice::FileIdentity>& program) {
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
     if (!address) return {};
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};
@@ -221,7 +223,7 @@ ServiceStart StartServiceProcess(const PrivateService& service, const std::strin
 // None once the user's own service from the installed file answers:
 // a stale one is stopped, and one is started when none answers.
 FetchFailure ReachCurrentService(const PrivateService& service, const std::string& folder,
-                                 const std::optional<FileIdentity>& program) {
+                                 const std::optional<qrservice::FileIdentity>& program) {
     const std::string socketPath = SocketPathIn(folder);
     SocketAnswerer answer = ProbeServiceSocket(socketPath, program);
     if (answer.kind == SocketAnswerer::Kind::Stale) {
@@ -269,7 +271,7 @@ std::vector<std::string> ServiceProgramCandidates(const std::string& executable)
 
 ServiceRoute DesktopServiceRoute() {
 #if QRGEN_PRIVATE_SERVICE
-    const ProgramFile self = ThisProgram();
+    const qrservice::ProgramFile self = qrservice::ThisProgram();
     const std::vector<std::string> candidates = ServiceProgramCandidates(self.path);
     // Not found: the installed place, which the failure then names.
     std::string program = candidates.front();
@@ -294,7 +296,7 @@ void WakeService(const ServiceRoute& route) {
     const ServiceFolder folder = MakeServiceFolder(*route.privateService);
     if (folder.check != FolderCheck::Private) return;
     const SocketAnswerer answer =
-        ProbeServiceSocket(SocketPathIn(folder.path), IdentityOf(route.privateService->program));
+        ProbeServiceSocket(SocketPathIn(folder.path), qrservice::IdentityOf(route.privateService->program));
     // A stale one is left to the first generate, which waits for it to end.
     if (answer.kind == SocketAnswerer::Kind::None) StartServiceProcess(*route.privateService, folder.path);
 }
@@ -302,7 +304,8 @@ void WakeService(const ServiceRoute& route) {
 FetchResult FetchFromService(const ServiceRoute& route, const std::string& url) {
     if (!route.privateService) return FetchUrl(url, route.limits);
     const PrivateService& own = *route.privateService;
-    if (ProgramFileReplaced(own.windowProgram)) return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
+    if (qrservice::ProgramFileReplaced(own.windowProgram))
+        return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
     const ServiceFolder folder = MakeServiceFolder(own);
     if (folder.check != FolderCheck::Private) return {{}, FetchFailure::FolderUnusable, folder.path, folder.check};
     FetchResult result{{}, FetchFailure::CannotConnect};
@@ -311,7 +314,7 @@ FetchResult FetchFromService(const ServiceRoute& route, const std::string& url) 
     // reaching it again starts a new one.
     for (int attempt = 0; attempt < 2 && result.failure == FetchFailure::CannotConnect; ++attempt) {
         // The file the service must run: the one installed now.
-        const std::optional<FileIdentity> program = IdentityOf(own.program);
+        const std::optional<qrservice::FileIdentity> program = qrservice::IdentityOf(own.program);
         const FetchFailure reached = ReachCurrentService(own, folder.path, program);
         if (reached == FetchFailure::CannotConnect) break;
         if (reached != FetchFailure::None) return {{}, reached, own.program};

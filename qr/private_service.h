@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qr/fetch.h"
-#include "qr/program_file.h"
+#include "service/program_file.h"
 
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ struct PrivateService {
     std::string fallbackRoot = "/tmp";
     std::string program;            // the service program to start
     unsigned idleExitSeconds = 10;  // the started service ends this long after the last window and request
-    ProgramFile windowProgram;      // the window's own program; no path: not checked
+    qrservice::ProgramFile windowProgram;  // the window's own program; no path: not checked
 };
 
 // The service base address this build was configured with

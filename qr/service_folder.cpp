@@ -1,11 +1,11 @@
 #include "qr/service_folder.h"
 
 #include "qr/private_service.h"
+#include "service/lock_file.h"
+#include "service/unix_address.h"
 
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +34,7 @@ std::string HostName() {
 }
 
 bool FitsSocketAddress(const std::string& folder) {
-    return UnixSocketAddress(SocketPathIn(folder)).has_value();
+    return qrservice::UnixSocketAddress(SocketPathIn(folder)).has_value();
 }
 
 // The cache folder is made when missing, as the XDG rules ask; an account
@@ -79,7 +79,7 @@ std::string SocketPathIn(const std::string& folder) {
 }
 
 std::string ServiceLockPathIn(const std::string& folder) {
-    return SocketPathIn(folder) + ".lock";
+    return qrservice::ServiceLockPath(SocketPathIn(folder));
 }
 
 std::string WindowLockPathIn(const std::string& folder) {
@@ -97,16 +97,6 @@ std::string UserCacheDir() {
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && IsAbsolute(found->pw_dir))
         return std::string(found->pw_dir) + "/.cache";
     return {};
-}
-
-std::optional<sockaddr_un> UnixSocketAddress(const std::string& path) {
-    sockaddr_un address{};
-    // The path and its terminating zero byte must fit.
-    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos)
-        return std::nullopt;
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
-    return address;
 }
 
 }  // namespace qr

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
-#include <sys/un.h>
 
-#include <optional>
 #include <string>
 
 namespace qr {
@@ -50,9 +48,5 @@ std::string WindowLockPathIn(const std::string& folder);
 // HOME is unset or relative, in the account's home folder; "" when none is
 // known.
 std::string UserCacheDir();
-
-// The address of the Unix socket at `path`; nothing when the path is empty,
-// holds a zero byte or is too long for a socket address.
-std::optional<sockaddr_un> UnixSocketAddress(const std::string& path);
 
 }  // namespace qr

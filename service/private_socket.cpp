@@ -1,8 +1,8 @@
 #include "service/private_socket.h"
 
+#include "service/lock_file.h"
 #include "service/unix_address.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,17 +41,10 @@ std::string SystemErrorText(const char* what, const std::string& path) {
 
 }  // namespace
 
-bool LockedFileIsAt(int fd, const std::string& path) {
-    struct stat held {
-    }, named{};
-    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> PrivateSocket::Listen(
     const std::string& path) {
     using Result = std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string>;
-    const std::string lockPath = path + ".lock";
+    const std::string lockPath = ServiceLockPath(path);
     int lockFd = -1;
     const auto giveUp = [&lockFd](Result result) {
         close(lockFd);
@@ -61,7 +54,7 @@ std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> Private
     // A running service holds the lock for as long as it serves.
     const auto deadline = Clock::now() + kLockWait;
     while (true) {
-        lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        lockFd = OpenLockFile(lockPath);
         if (lockFd < 0) return SystemErrorText("open", lockPath);
         if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
             if (LockedFileIsAt(lockFd, lockPath)) break;
@@ -97,7 +90,7 @@ PrivateSocket::~PrivateSocket() {
     unlink(path_.c_str());
     // Still held: a service starting now waits for the lock, then finds the
     // file gone and makes a new one.
-    unlink((path_ + ".lock").c_str());
+    unlink(ServiceLockPath(path_).c_str());
     close(lockFd_);
 }
 

@@ -11,11 +11,6 @@ namespace qrservice {
 // Another service already answers on the socket: this one is not needed.
 struct AlreadyServed {};
 
-// Whether the locked file `fd` is still the one at `path`: a process that
-// ends removes its lock file, and one that opened the file just before then
-// holds a lock nobody else will see.
-bool LockedFileIsAt(int fd, const std::string& path);
-
 // The listening socket and the lock that makes this service its only one.
 class PrivateSocket {
 public:

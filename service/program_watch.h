@@ -4,9 +4,7 @@
 // version.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
+#include "service/program_file.h"
 
 namespace qrservice {
 
@@ -22,9 +20,7 @@ public:
     bool replaced() const;
 
 private:
-    std::string path_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    ProgramFile program_;  // no path: nothing known
 };
 
 }  // namespace qrservice

@@ -1,5 +1,6 @@
 // The address of a Unix socket, checked: the service's own socket, its
-// command line and the tests' clients all fill one the same way.
+// command line, the window that connects to it and the tests' clients all
+// fill one the same way.
 #pragma once
 
 #include <sys/un.h>

@@ -1,8 +1,7 @@
 #include "service/window_lock.h"
 
-#include "service/private_socket.h"
+#include "service/lock_file.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -14,15 +13,11 @@ WindowLock::~WindowLock() {
 
 bool WindowLock::takeUnlessWindowOpen() {
     if (fd_ >= 0) return true;
-    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return true;
+    const LockAttempt attempt = TryLockFileAt(path_, LOCK_EX);
     // A file that is no longer at the path was just replaced by a window
     // starting: that window counts as open.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !LockedFileIsAt(fd, path_)) {
-        close(fd);
-        return false;
-    }
-    fd_ = fd;
+    if (attempt.outcome == LockAttempt::Outcome::Busy) return false;
+    fd_ = attempt.fd;  // -1 when the file cannot be made: then no window holds it either
     return true;
 }
 

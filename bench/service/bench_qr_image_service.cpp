@@ -5,6 +5,7 @@
 // libqrencode + libpng alone, and how fast a request is answered while 500
 // clients trickle their heads, over both transports. Every run is bounded in
 // requests and in time.
+#include "service/lock_file.h"
 #include "service/qr_service.h"
 #include "support/desktop_request.h"
 #include "support/private_service_peer.h"
@@ -255,7 +256,7 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        unlink((socketPath() + ".lock").c_str());
+        unlink(qrservice::ServiceLockPath(socketPath()).c_str());
         rmdir(folder_.c_str());
     }
     SocketService(const SocketService&) = delete;

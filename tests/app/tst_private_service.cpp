@@ -4,6 +4,7 @@
 #include "app/generate_failure.h"
 #include "qr/service_folder.h"
 #include "qr/window_presence.h"
+#include "service/unix_address.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/qr_decode.h"
@@ -46,7 +47,7 @@ std::optional<std::string> GenerateText(MainWindow& window, const QString& text)
 // Connects to `socketPath` as the account `uid` in a forked child; 0 when
 // refused for lack of permission, 1 when connected.
 int ConnectAs(uid_t uid, const std::string& socketPath) {
-    const std::optional<sockaddr_un> address = qr::UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
     if (!address) return -1;
     const pid_t child = fork();
     if (child == 0) {
@@ -296,7 +297,7 @@ void TestPrivateService::replacedServiceProgramIsNotUsed() {
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
     const pid_t current = testsupport::ServerPid(socketPath());
     QVERIFY(current > 0 && current != old);
-    QCOMPARE(qr::RunningProgramOf(current), qr::IdentityOf(service_.privateService->program));
+    QCOMPARE(qrservice::RunningProgramOf(current), qrservice::IdentityOf(service_.privateService->program));
     QVERIFY(testsupport::KillAndWait(old, 0));
 }
 
@@ -330,7 +331,7 @@ void TestPrivateService::serviceEndsWhenItsProgramGoes() {
 // service it would start: it says so and asks none.
 void TestPrivateService::updatedWindowAsksNoService() {
     const std::string windowProgram = copyServiceProgram("qrgen");
-    service_.privateService->windowProgram = qr::ProgramAt(windowProgram);
+    service_.privateService->windowProgram = qrservice::ProgramAt(windowProgram);
     window_ = std::make_unique<MainWindow>(platform_, service_);
     QVERIFY(replaceFile(windowProgram));
 

@@ -5,6 +5,7 @@
 #include "qr/private_service.h"
 #include "qr/request.h"
 #include "qr/service_folder.h"
+#include "service/unix_address.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,7 +70,7 @@ void TestServiceSocket::sendsTheSameRequestOverTheSocket() {
     QTemporaryDir dir;
     const std::string path = dir.filePath("qr.sock").toStdString();
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const std::optional<sockaddr_un> address = qr::UnixSocketAddress(path);
+    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(path);
     QVERIFY(address);
     QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0);
     QVERIFY(listen(listener, 1) == 0);

@@ -1,11 +1,11 @@
-#include "qr/program_file.h"
+#include "service/program_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 
-namespace qr {
+namespace qrservice {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat status {};
@@ -19,11 +19,19 @@ std::optional<FileIdentity> RunningProgramOf(pid_t pid) {
     return IdentityOf("/proc/" + std::to_string(pid) + "/exe");
 }
 
-ProgramFile ThisProgram() {
+std::string ThisProgramPath() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
-    return {std::string(path, std::size_t(length)), RunningProgramOf(getpid())};
+    return std::string(path, std::size_t(length));
+}
+
+ProgramFile ThisProgram() {
+    std::string path = ThisProgramPath();
+    if (path.empty()) return {};
+    // The link the path was read from: /proc/<pid> may name another process
+    // where /proc belongs to another pid namespace.
+    return {std::move(path), IdentityOf("/proc/self/exe")};
 }
 
 ProgramFile ProgramAt(const std::string& path) {
@@ -34,4 +42,4 @@ bool ProgramFileReplaced(const ProgramFile& program) {
     return !program.path.empty() && IdentityOf(program.path) != program.startedFrom;
 }
 
-}  // namespace qr
+}  // namespace qrservice

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace qr {
+namespace qrservice {
 
 // A file by its device and inode, which stay its own while anything holds it.
 struct FileIdentity {
@@ -32,7 +32,13 @@ struct ProgramFile {
     std::optional<FileIdentity> startedFrom;
 };
 
-// This process's own program: the path it runs from and the file it runs.
+// The path this process's program was started from, as /proc tells it; ""
+// when /proc cannot tell. Once the file is removed the path ends in
+// " (deleted)".
+std::string ThisProgramPath();
+
+// This process's own program: the path it runs from and the file it runs;
+// neither when /proc cannot tell.
 ProgramFile ThisProgram();
 
 // The file `path` names now, as a program started from it would record it.
@@ -42,4 +48,4 @@ ProgramFile ProgramAt(const std::string& path);
 // (replaced or removed). False for an empty path: nothing to check.
 bool ProgramFileReplaced(const ProgramFile& program);
 
-}  // namespace qr
+}  // namespace qrservice
