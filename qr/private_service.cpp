@@ -79,7 +79,12 @@ bool SignalProcess(int process, int signal) {
 // session's subreaper, and not every one of those reaps at once.
 bool ProcessGone(pid_t pid) {
     const int process = OpenProcess(pid);
-    if (process < 0) return errno == ESRCH;
+    if (process < 0) {
+        if (errno == ESRCH) return true;
+        // No pidfds (a kernel before 5.3, a seccomp filter): the process
+        // table, which still lists an uncollected one.
+        return kill(pid, 0) != 0 && errno == ESRCH;
+    }
     pollfd ended{process, POLLIN, 0};
     const bool gone = poll(&ended, 1, 0) > 0;
     close(process);
@@ -90,18 +95,13 @@ bool ProcessGone(pid_t pid) {
 // let go of the socket.
 void StopStaleService(pid_t pid) {
     const int process = OpenProcess(pid);
-    if (process < 0) return;
-    if (SignalProcess(process, SIGTERM)) {
-        const auto deadline = Clock::now() + kStartWait;
-        pollfd ended{process, POLLIN, 0};
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
-            const int ready = poll(&ended, 1, static_cast<int>(left));
-            if (ready != 0 && !(ready < 0 && errno == EINTR)) break;
-        }
-    }
-    close(process);
+    const bool signalled =
+        process >= 0 ? SignalProcess(process, SIGTERM) : errno != ESRCH && kill(pid, SIGTERM) == 0;
+    if (process >= 0) close(process);
+    if (!signalled) return;
+    const auto deadline = Clock::now() + kStartWait;
+    while (!ProcessGone(pid) && Clock::now() < deadline)
+        std::this_thread::sleep_for(kStartPoll);
 }
 
 // Services started and not yet seen answering, by socket path: a generate
