@@ -1,6 +1,7 @@
-// The command line of qrgen, settled before Qt starts: --help and --version
-// end the program at once, and so does a missing display, with one line
-// instead of Qt's complaint and abort.
+// The command line and environment of qrgen, settled before Qt starts:
+// --help and --version end the program at once, and so does a missing
+// display, with one line instead of Qt's complaint and abort; the Qt platform
+// to ask for is chosen here too.
 #pragma once
 
 #include <QProcessEnvironment>
