@@ -1,5 +1,7 @@
 #include "app/busy_while_fetching.h"
 
+#include "app/quit_signals.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
@@ -7,13 +9,19 @@
 
 BusyWhileFetching::BusyWhileFetching() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 BusyWhileFetching::~BusyWhileFetching() {
-    QCoreApplication::instance()->installEventFilter(this);
+    // What was given while the thread was held arrives now, and goes.
     QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
     QGuiApplication::restoreOverrideCursor();
+}
+
+bool BusyWhileFetching::keepWaiting() {
+    QCoreApplication::processEvents();
+    return !EndRequested();
 }
 
 bool BusyWhileFetching::eventFilter(QObject*, QEvent* event) {

@@ -174,7 +174,7 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
     {
         // The fetch and the read-back run on this thread: the window takes no
         // input meanwhile.
-        const BusyWhileFetching busy;
+        BusyWhileFetching busy;
         fetched = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress));
         // A copy: the failure message names what is wrong with the bytes.
         controls_.picture->setPicture(fetched.body);

@@ -1,6 +1,7 @@
 #include "app/quit_signals.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 namespace {
 
 int wakeUp[2] = {-1, -1};
+bool endRequested = false;
 
 void OnSignal(int) {
     const int saved = errno;
@@ -28,12 +30,19 @@ void QuitOnTerminationSignals(QCoreApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
         char drained[64];
         while (read(wakeUp[0], drained, sizeof drained) > 0) {}
+        endRequested = true;
         app.exit(0);
     });
+    if (auto* gui = qobject_cast<QGuiApplication*>(&app))
+        QObject::connect(gui, &QGuiApplication::lastWindowClosed, &app, [] { endRequested = true; });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+bool EndRequested() {
+    return endRequested;
 }

@@ -10,3 +10,7 @@ class QCoreApplication;
 // The signal handler only writes to a pipe; the quitting happens on the event
 // loop, at the next chance it gets.
 void QuitOnTerminationSignals(QCoreApplication& app);
+
+// True once one of those signals came or the last window was closed: a wait
+// that holds the window's thread (a fetch, a picture check) stops then.
+bool EndRequested();
