@@ -99,6 +99,7 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     bytes_ = std::move(bytes);
     image_ = QImage();
+    drawing_ = QImage();
     if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
@@ -106,10 +107,19 @@ void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     QAccessible::updateAccessibility(&changed);
 }
 
+void PictureBox::showDrawing(QImage drawing) {
+    drawing_ = std::move(drawing);
+    update();
+}
+
 void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (image_.isNull()) return;
     QPainter painter(this);
+    if (!drawing_.isNull()) {
+        painter.drawImage(contentsRect().topLeft(), drawing_);
+        return;
+    }
     // Nearest-neighbour stretching keeps the modules' edges sharp.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(contentsRect(), image_);

@@ -67,6 +67,9 @@ public:
     const std::vector<std::uint8_t>& picture() const { return bytes_; }
     // The decoded picture; null when the bytes are no readable image.
     const QImage& shownImage() const { return image_; }
+    // Shows `drawing` pixel for pixel in place of the stretched picture, until
+    // the next setPicture; the stored bytes and shownImage() stay as they are.
+    void showDrawing(QImage drawing);
 
 signals:
     // After every setPicture, once the new picture is shown.
@@ -78,6 +81,7 @@ protected:
 private:
     std::vector<std::uint8_t> bytes_;
     QImage image_;
+    QImage drawing_;
 };
 
 // A radio box that takes clicks on its whole rectangle, so where boxes

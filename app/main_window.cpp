@@ -14,7 +14,9 @@
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
+#include "app/qt_image.h"
 #include "qr/scan.h"
+#include "save/module_layout.h"
 #include "save/save_procedure.h"
 
 #include <QAction>
@@ -179,7 +181,8 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
         // A copy: the failure message names what is wrong with the bytes.
         controls_.picture->setPicture(fetched.body);
         shownPayload_ = qr::SymbolText(plan);
-        shownCheck_ = CheckPicture(controls_.picture->shownImage(), shownPayload_);
+        shownCheck_ = CheckPicture(controls_.picture->shownImage(), shownPayload_, [&] { return busy.keepWaiting(); });
+        showSharpModules();
     }
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
@@ -189,6 +192,18 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
     else if (!shownCheck_.matches)
         platform_.messageBox(std::string(qr::kPictureMismatchMessage), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
+}
+
+void MainWindow::showSharpModules() {
+    PictureBox& box = *controls_.picture;
+    const QSize boxSize = box.contentsRect().size();
+    const QImage& shown = box.shownImage();
+    if (!BoxDrawsMatrix(shownCheck_, shown.width(), shown.height(), boxSize.width(), boxSize.height())) return;
+    try {
+        box.showDrawing(ToQImage(save::DrawModuleMatrix(*shownCheck_.matrix, boxSize.width(), boxSize.height())));
+    } catch (const std::bad_alloc&) {
+        // The stretched picture stays: blurred modules, but the right ones.
+    }
 }
 
 void MainWindow::SelectSaveFormat(const QAbstractButton& clicked, const std::string& format) {

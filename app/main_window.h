@@ -71,6 +71,9 @@ private:
     void wireEvents();
     void onTextEdited();
     void run(const qr::PageOutcome& outcome);
+    // Where stretching would blur the modules, the box shows the proven matrix
+    // on whole pixels (BoxDrawsMatrix).
+    void showSharpModules();
     qr::CardFields cardFields() const;
 
     Platform& platform_;

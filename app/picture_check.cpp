@@ -2,6 +2,7 @@
 
 #include "qr/picture_reader.h"
 #include "qr/symbol_grid.h"
+#include "save/module_layout.h"
 
 #include <algorithm>
 #include <fstream>
@@ -31,21 +32,36 @@ std::optional<save::Image> ReadSavedPicture(const std::string& path) {
     }
 }
 
-PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes, std::string_view payload) {
+bool AllAre(const std::vector<std::string>& readings, std::string_view payload) {
+    return std::all_of(readings.begin(), readings.end(), [&](const std::string& read) { return read == payload; });
+}
+
+bool AnyIs(const std::vector<std::string>& readings, std::string_view payload) {
+    return std::find(readings.begin(), readings.end(), payload) != readings.end();
+}
+
+PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes, std::string_view payload,
+                   const std::function<bool()>& keepWaiting) {
     PictureCheck check;
     try {
-        if (auto grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes)) {
-            check.matches = grid->payload == payload;
-            check.grid =
-                save::ModuleGrid{std::move(grid->columns), std::move(grid->rows), grid->quietModules, grid->light};
-        }
-        if (!check.matches) {
-            const qr::DecoderReadings read =
-                qr::ReadInReaderProcess(qr::PictureReaderProgram(), rgb, width, height, rowBytes);
-            check.matches = read.zxing == payload || read.zbar == payload;
+        std::optional<qr::SymbolGrid> grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes);
+        // Whatever a decoder finds besides, the upright symbol is what a
+        // camera sees first.
+        if (grid && (grid->payload != payload || grid->foreignFinders > 0)) return check;
+        // The decoders look for other symbols, and for this one where the
+        // grid found none.
+        const qr::DecoderReadings read =
+            qr::ReadInReaderProcess(qr::PictureReaderProgram(), rgb, width, height, rowBytes, keepWaiting);
+        if (!AllAre(read.zxing, payload) || !AllAre(read.zbar, payload)) return check;
+        if (grid) {
+            check.matches = true;
+            check.matrix = std::move(grid->matrix);
+            check.modulePixels = grid->modulePixels;
+        } else {
+            check.matches = AnyIs(read.zxing, payload) || AnyIs(read.zbar, payload);
         }
     } catch (const std::bad_alloc&) {
-        check.matches = false;
+        check = {};
     }
     return check;
 }
@@ -56,18 +72,27 @@ std::string SizeText(int width, int height) {
 
 }  // namespace
 
-PictureCheck CheckPicture(const QImage& image, std::string_view payload) {
+PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting) {
     if (image.isNull()) return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
-    return Check(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), payload);
+    return Check(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), payload,
+                 keepWaiting);
+}
+
+bool BoxDrawsMatrix(const PictureCheck& check, int pictureWidth, int pictureHeight, int boxWidth, int boxHeight) {
+    constexpr double kSharpModulePixels = 2.5;
+    if (!check.matrix || pictureWidth < 1 || pictureHeight < 1) return false;
+    const double stretch =
+        std::min(static_cast<double>(boxWidth) / pictureWidth, static_cast<double>(boxHeight) / pictureHeight);
+    return check.modulePixels * stretch < kSharpModulePixels;
 }
 
 bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload) {
     try {
         const qr::DecoderReadings read = qr::ReadInReaderProcess(qr::PictureReaderProgram(), image.rgb.data(),
                                                                  image.width, image.height, 3 * image.width);
-        return read.zxing == payload && read.zbar == payload;
+        return !read.zxing.empty() && !read.zbar.empty() && AllAre(read.zxing, payload) && AllAre(read.zbar, payload);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -89,9 +114,10 @@ std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureS
     if (sizeReplaced) notes.push_back(SizeReplacedNote(size));
     if (!check.matches) {
         notes.emplace_back(kMismatchNote);
-    } else if (check.grid) {
-        const int smallest = save::SmallestReadableSide(*check.grid);
-        if (std::min(size.width, size.height) < smallest && !readsBack()) notes.push_back(MayNotScanNote(smallest));
+    } else if (check.matrix) {
+        const int modules = check.matrix->modules;
+        if (save::ModulePixels(modules, size.width, size.height) < save::kScannableModulePixels)
+            notes.push_back(MayNotScanNote(save::SmallestScannableSide(modules)));
     } else if (!readsBack()) {
         notes.emplace_back(kMayNotScanNote);
     }
@@ -100,7 +126,8 @@ std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureS
 
 TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const PictureCheck& check, std::string_view payload) {
-    TakenPicture taken{save::PictureToSave(picture, widthText, heightText, check.grid ? &*check.grid : nullptr), {}};
+    TakenPicture taken{save::PictureToSave(picture, widthText, heightText, check.matrix ? &*check.matrix : nullptr),
+                       {}};
     if (const auto* image = std::get_if<save::Image>(&taken.picture))
         taken.notes =
             TakeAwayNotes(check, {image->width, image->height}, !save::RequestedPictureSize(widthText, heightText),
@@ -110,7 +137,7 @@ TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widt
 
 save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
                                        const std::function<std::tm()>& now) {
-    request.grid = check.grid ? &*check.grid : nullptr;
+    request.matrix = check.matrix ? &*check.matrix : nullptr;
     save::SaveOutcome outcome = save::SavePicture(request, now);
     if (outcome.savedPath.empty()) return outcome.message;
     try {
@@ -118,9 +145,8 @@ save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureC
             const std::optional<save::Image> saved = ReadSavedPicture(outcome.savedPath);
             return saved && ReadsInCommonDecoders(*saved, payload);
         };
-        outcome.message.text +=
-            NoteLines(TakeAwayNotes(check, outcome.savedSize,
-                                    !save::RequestedPictureSize(request.widthText, request.heightText), readsBack));
+        outcome.message.text += NoteLines(TakeAwayNotes(
+            check, outcome.savedSize, !save::RequestedPictureSize(request.widthText, request.heightText), readsBack));
     } catch (const std::bad_alloc&) {
         // The file is written: saying so matters more than the notes.
     }

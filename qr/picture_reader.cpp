@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 extern char** environ;
 
@@ -20,8 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Readings are a few KiB; a reader that says more is not ours.
-constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+// Eight symbols a decoder of at most 3 KiB each; a reader that says more is not ours.
+constexpr std::size_t kMaxAnswerBytes = 256 * 1024;
 
 class Fd {
 public:
@@ -97,17 +96,23 @@ pid_t SpawnReader(const std::string& program, int input, int output) {
     return pid;
 }
 
-// What the reader says on `fd` until it closes it or the deadline passes.
-std::string CollectAnswer(int fd, Clock::time_point deadline) {
+// What the reader says on `fd` until it closes it, the deadline passes or
+// `keepWaiting` says false.
+std::string CollectAnswer(int fd, Clock::time_point deadline, const std::function<bool()>& keepWaiting) {
+    constexpr int kBreathMs = 20;
     std::string answer;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd readable{fd, POLLIN, 0};
-        const int ready = poll(&readable, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        const int ready = poll(&readable, 1, static_cast<int>(std::min<long long>(left, kBreathMs)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready < 0) break;
+        if (ready == 0) {
+            if (keepWaiting && !keepWaiting()) break;
+            continue;
+        }
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || answer.size() + static_cast<std::size_t>(got) > kMaxAnswerBytes) break;
@@ -172,10 +177,11 @@ DecoderReadings ParseRecords(const std::string& answer) {
     for (std::size_t at = 0; at + 6 <= answer.size();) {
         const std::size_t length = GetUint32(answer, at + 2);
         if (answer.size() - at - 6 < length) break;
-        std::optional<std::string> read;
-        if (answer[at + 1] == '1') read = answer.substr(at + 6, length);
-        if (answer[at] == kZxing) readings.zxing = std::move(read);
-        if (answer[at] == kZbar) readings.zbar = std::move(read);
+        if (answer[at + 1] == '1') {
+            std::string read = answer.substr(at + 6, length);
+            if (answer[at] == kZxing) readings.zxing.push_back(std::move(read));
+            if (answer[at] == kZbar) readings.zbar.push_back(std::move(read));
+        }
         at += 6 + length;
     }
     return readings;
@@ -201,8 +207,8 @@ const std::string& PictureReaderProgram() {
 }
 
 DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
-                                    int rowBytes, std::chrono::milliseconds budget) {
-    const auto deadline = Clock::now() + budget;
+                                    int rowBytes, const std::function<bool()>& keepWaiting) {
+    const auto deadline = Clock::now() + kReaderWallLimit;
     if (program.empty() || !rgb || width < 1 || height < 1 || rowBytes < 3 * width ||
         static_cast<long long>(width) * height > reader_protocol::kMaxPixels)
         return {};
@@ -216,8 +222,8 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     const pid_t pid = SpawnReader(program, picture.get(), childEnd.get());
     childEnd.reset();
     if (pid < 0) return {};
-    const std::string said = CollectAnswer(answer.get(), deadline);
-    // Done or out of time: either way it goes now, and is reaped.
+    const std::string said = CollectAnswer(answer.get(), deadline, keepWaiting);
+    // Done, out of time or abandoned: either way it goes now, and is reaped.
     kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     return reader_protocol::ParseRecords(said);

@@ -1,27 +1,32 @@
 // Reading a picture with the common QR decoders in a child process of its
 // own: a picture can be made to keep a decoder busy for minutes, and neither
-// decoder can be stopped from inside, so the child is killed when its time is
-// up and gets limits on processor time and memory besides.
+// decoder can be stopped from inside, so the child runs under limits on its
+// own processor time and memory.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qr {
 
-// What each decoder read: the symbol's bytes exactly as encoded; nothing when
-// it found no symbol, or had not finished when the time was up.
+// What each decoder read: every symbol it found, its bytes exactly as
+// encoded; empty when it found none, or had not finished when its time was up.
 struct DecoderReadings {
-    std::optional<std::string> zxing;
-    std::optional<std::string> zbar;
+    std::vector<std::string> zxing;
+    std::vector<std::string> zbar;
 };
 
-// The wall-clock time one reading may take.
-inline constexpr std::chrono::milliseconds kReaderBudget{900};
+// The processor time one reading may use, counted in the reader alone, so
+// that a busy machine delays a reading but never cuts it short.
+inline constexpr int kReaderCpuSeconds = 1;
+// The wall-clock time after which a reading is given up all the same: a
+// reader stopped or starved that long is no reader to wait for.
+inline constexpr std::chrono::seconds kReaderWallLimit{30};
 
 // Where the reader program may be for a program running at `executable`: the
 // installed libexec folder, then the build tree's qr/ folder as seen from the
@@ -34,11 +39,13 @@ const std::string& PictureReaderProgram();
 
 // Reads an 8-bit RGB picture (rows top to bottom, `rowBytes` apart) with
 // zxing-cpp and then zbar, both at their usual settings, in a run of
-// `program`. What the run has not read within `budget` counts as not read;
-// nothing is read when the program cannot be run. Returns within about
-// `budget`, leaving no process behind.
+// `program`, which stops itself after kReaderCpuSeconds of processor time.
+// `keepWaiting`, when given, is called every 20 ms or so while the reader
+// works; once it says false the reading is abandoned. What was not read by
+// then, or within kReaderWallLimit, counts as not read; nothing is read when
+// the program cannot be run. Leaves no process behind.
 DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
-                                    int rowBytes, std::chrono::milliseconds budget = kReaderBudget);
+                                    int rowBytes, const std::function<bool()>& keepWaiting = {});
 
 // The reader's own side: the picture as the parent sends it on the reader's
 // standard input, and the readings as it answers on its standard output.
@@ -57,10 +64,10 @@ inline constexpr char kZbar = 'Z';
 std::string Header(int width, int height);
 // The width and height a header gives, when it is one and within kMaxPixels.
 std::optional<std::pair<int, int>> ParseHeader(const std::string& header);
-// One decoder's answer: its letter, 1 or 0 for found, the length as 32-bit
-// little-endian and the bytes.
+// One symbol a decoder found: its letter, 1 or 0 for found, the length as
+// 32-bit little-endian and the bytes; a decoder writes one record a symbol.
 std::string Record(char decoder, const std::optional<std::string>& read);
-// The readings in `answer`; a record cut short counts as not read.
+// The readings in `answer`, in order; a record cut short counts as not read.
 DecoderReadings ParseRecords(const std::string& answer);
 // Writes all `size` bytes to `fd`, through interruptions by signals; false
 // when the write fails otherwise. Both ends write the pipe and file with it.

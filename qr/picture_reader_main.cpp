@@ -17,7 +17,8 @@ namespace {
 // Past these the kernel ends the reader even when the program that started
 // it is gone. Under AddressSanitizer the address space is its shadow memory.
 void LimitSelf() {
-    const rlimit cpu{2, 3};
+    // SIGXCPU ends it at the soft limit, SIGKILL at the hard one.
+    const rlimit cpu{qr::kReaderCpuSeconds, qr::kReaderCpuSeconds + 1};
     setrlimit(RLIMIT_CPU, &cpu);
     const rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
@@ -39,9 +40,13 @@ bool ReadExactly(int fd, std::string& into, std::size_t size) {
     return true;
 }
 
-// Writes one decoder's record on standard output.
-bool WriteRecord(const std::string& record) {
-    return qr::reader_protocol::WriteAll(STDOUT_FILENO, record.data(), record.size());
+// Writes a record of each symbol one decoder found on standard output.
+bool WriteRecords(char decoder, const std::vector<std::string>& found) {
+    for (const std::string& symbol : found) {
+        const std::string record = qr::reader_protocol::Record(decoder, symbol);
+        if (!qr::reader_protocol::WriteAll(STDOUT_FILENO, record.data(), record.size())) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -58,10 +63,8 @@ int main() {
     try {
         if (!ReadExactly(STDIN_FILENO, pixels, 3 * static_cast<std::size_t>(width) * height)) return 2;
         const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
-        if (!WriteRecord(protocol::Record(protocol::kZxing, qr::ReadQrPayload(rgb, width, height, 3 * width))))
-            return 1;
-        if (!WriteRecord(protocol::Record(protocol::kZbar, qr::ReadQrPayloadWithZbar(rgb, width, height, 3 * width))))
-            return 1;
+        if (!WriteRecords(protocol::kZxing, qr::ReadQrPayloads(rgb, width, height, 3 * width))) return 1;
+        if (!WriteRecords(protocol::kZbar, qr::ReadQrPayloadsWithZbar(rgb, width, height, 3 * width))) return 1;
     } catch (const std::exception&) {  // out of memory: what was said stands
         return 1;
     }

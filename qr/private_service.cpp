@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +95,7 @@ bool ProcessGone(pid_t pid) {
 // let go of the socket.
 void StopStaleService(pid_t pid) {
     const int process = OpenProcess(pid);
-    const bool signalled =
-        process >= 0 ? SignalProcess(process, SIGTERM) : errno != ESRCH && kill(pid, SIGTERM) == 0;
+    const bool signalled = process >= 0 ? SignalProcess(process, SIGTERM) : errno != ESRCH && kill(pid, SIGTERM) == 0;
     if (process >= 0) close(process);
     if (!signalled) return;
     const auto deadline = Clock::now() + kStartWait;

@@ -19,8 +19,8 @@ struct PrivateService {
     std::string runtimeDir;  // $XDG_RUNTIME_DIR; "" or unusable: a folder in cacheDir
     std::string cacheDir;    // $XDG_CACHE_HOME or ~/.cache; "" or too long a path: a folder in fallbackRoot
     std::string fallbackRoot = "/tmp";
-    std::string program;            // the service program to start
-    unsigned idleExitSeconds = 10;  // the started service ends this long after the last window and request
+    std::string program;                   // the service program to start
+    unsigned idleExitSeconds = 10;         // the started service ends this long after the last window and request
     qrservice::ProgramFile windowProgram;  // the window's own program; no path: not checked
 };
 

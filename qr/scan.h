@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qr {
 
@@ -16,6 +17,11 @@ namespace qr {
 // hostile picture: a picture from outside is read through
 // ReadInReaderProcess (qr/picture_reader.h).
 std::optional<std::string> ReadQrPayload(const std::uint8_t* rgb, int width, int height, int rowBytes);
+
+// Every QR symbol zxing-cpp finds in the picture, up to kMaxSymbolsRead, each
+// as above; empty when none. Just as unbounded.
+inline constexpr int kMaxSymbolsRead = 8;
+std::vector<std::string> ReadQrPayloads(const std::uint8_t* rgb, int width, int height, int rowBytes);
 
 // What the user is told when the picture that came back does not read as the
 // payload that was sent.

@@ -311,14 +311,6 @@ std::optional<std::vector<int>> TimingBounds(const Binary& binary, int first, in
     return bounds;
 }
 
-// The pixel nearest the middle of each module.
-std::vector<int> Centres(const std::vector<int>& bounds) {
-    std::vector<int> centres(bounds.size() - 1);
-    for (std::size_t i = 0; i < centres.size(); ++i)
-        centres[i] = (bounds[i] + bounds[i + 1] - 1) / 2;
-    return centres;
-}
-
 // Whether most pixels of the middle of module (column, row) are dark.
 bool ModuleIsDark(const Binary& binary, const std::vector<int>& xBounds, const std::vector<int>& yBounds, int column,
                   int row) {
@@ -337,7 +329,7 @@ bool ModuleIsDark(const Binary& binary, const std::vector<int>& xBounds, const s
 }
 
 // The module matrix drawn black on white with a quiet zone and decoded.
-std::optional<std::string> DecodeModules(const std::vector<bool>& dark, int modules) {
+std::optional<std::string> DecodeModules(const std::vector<std::uint8_t>& dark, int modules) {
     const int side = (modules + 2 * kDrawnQuietModules) * kDrawnModulePx;
     std::vector<std::uint8_t> drawing(static_cast<std::size_t>(side) * side, 255);
     for (int row = 0; row < modules; ++row) {
@@ -373,7 +365,12 @@ int OuterEdge(const Binary& binary, const Finder& finder, int dx, int dy) {
     return dx != 0 ? x + dx * reach : y + dy * reach;
 }
 
-std::optional<SymbolGrid> ReadTriple(const Binary& binary, const std::uint8_t* rgb, int rowBytes, const Finder& topLeft,
+// Whether (x, y) lies outside the box of pixels [left, right) x [top, bottom).
+bool Outside(const Finder& finder, int left, int top, int right, int bottom) {
+    return finder.x < left || finder.x >= right || finder.y < top || finder.y >= bottom;
+}
+
+std::optional<SymbolGrid> ReadTriple(const Binary& binary, const std::vector<Finder>& finders, const Finder& topLeft,
                                      const Finder& topRight, const Finder& bottomLeft) {
     const int left = OuterEdge(binary, topLeft, -1, 0) + 1;
     const int top = OuterEdge(binary, topLeft, 0, -1) + 1;
@@ -387,25 +384,23 @@ std::optional<SymbolGrid> ReadTriple(const Binary& binary, const std::uint8_t* r
     const auto rows = TimingBounds(binary, top, bottom, static_cast<int>(left + 6.5 * pitchX), false, pitchY);
     if (!columns || !rows || columns->size() != rows->size()) return std::nullopt;
 
-    const int modules = static_cast<int>(columns->size()) - 1;
-    std::vector<bool> dark(static_cast<std::size_t>(modules) * modules);
+    SymbolGrid grid;
+    grid.matrix.modules = static_cast<int>(columns->size()) - 1;
+    const int modules = grid.matrix.modules;
+    grid.matrix.dark.resize(static_cast<std::size_t>(modules) * modules);
     for (int row = 0; row < modules; ++row)
         for (int column = 0; column < modules; ++column)
-            dark[static_cast<std::size_t>(row) * modules + column] = ModuleIsDark(binary, *columns, *rows, column, row);
-    std::optional<std::string> payload = DecodeModules(dark, modules);
+            grid.matrix.dark[static_cast<std::size_t>(row) * modules + column] =
+                ModuleIsDark(binary, *columns, *rows, column, row);
+    std::optional<std::string> payload = DecodeModules(grid.matrix.dark, modules);
     if (!payload) return std::nullopt;
-
-    SymbolGrid grid;
     grid.payload = std::move(*payload);
-    grid.modules = modules;
-    grid.columns = Centres(*columns);
-    grid.rows = Centres(*rows);
-    const double margin =
-        std::min({left / pitchX, (binary.width - right) / pitchX, top / pitchY, (binary.height - bottom) / pitchY});
-    grid.quietModules = static_cast<int>(std::lround(margin));
-    // Module (7, 7) is the corner of the top-left finder's light separator.
-    const std::uint8_t* light = rgb + static_cast<std::size_t>(grid.rows[7]) * rowBytes + 3 * grid.columns[7];
-    grid.light = {light[0], light[1], light[2]};
+    grid.modulePixels = (static_cast<double>(right - left) + (bottom - top)) / (2.0 * modules);
+    // Inside the symbol a fourth pattern is its data looking like one; outside
+    // it, the picture holds a second symbol, turned or not.
+    grid.foreignFinders = static_cast<int>(std::count_if(finders.begin(), finders.end(), [&](const Finder& finder) {
+        return Outside(finder, left, top, right, bottom);
+    }));
     return grid;
 }
 
@@ -427,7 +422,7 @@ std::optional<SymbolGrid> ReadSymbolGrid(const std::uint8_t* rgb, int width, int
                 const Finder& topRight = (*finders)[b];
                 const Finder& bottomLeft = (*finders)[c];
                 if (!IsUprightL(topLeft, topRight, bottomLeft)) continue;
-                if (auto grid = ReadTriple(*binary, rgb, rowBytes, topLeft, topRight, bottomLeft)) return grid;
+                if (auto grid = ReadTriple(*binary, *finders, topLeft, topRight, bottomLeft)) return grid;
                 if (++tried == kMaxTriples) return std::nullopt;
             }
         }

@@ -3,7 +3,8 @@
 // picture holds, so it may run on any answer before anything costlier.
 #pragma once
 
-#include <array>
+#include "qr/module_matrix.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +14,11 @@ namespace qr {
 
 // An upright symbol as read from a picture.
 struct SymbolGrid {
-    std::string payload;       // the symbol's bytes exactly as encoded
-    int modules = 0;           // modules on a side: 21, 25, ... 177
-    std::vector<int> columns;  // x of the pixel at the centre of each module column, left to right
-    std::vector<int> rows;     // y of the pixel at the centre of each module row, top to bottom
-    int quietModules = 0;      // the picture around the symbol on its narrowest side, in modules (rounded)
-    std::array<std::uint8_t, 3> light{255, 255, 255};  // the colour of a light module (r, g, b)
+    std::string payload;      // the symbol's bytes exactly as encoded
+    ModuleMatrix matrix;      // each module as the majority of its middle pixels
+    double modulePixels = 0;  // the picture's pixels a module, on average
+    int quietModules = 0;     // the picture around the symbol on its narrowest side, in modules (rounded)
+    int foreignFinders = 0;   // finder patterns outside the symbol: another symbol's
 };
 
 // Finds an upright, unmirrored QR symbol in an 8-bit RGB picture (rows top to
@@ -28,7 +28,7 @@ struct SymbolGrid {
 // (JPEG) and of any two well-separated colours. Nothing when no such symbol
 // reads: a turned, skewed or damaged symbol, or a picture with many finder
 // patterns, is left to a general decoder. Time and memory grow linearly with
-// the pixels.
+// the pixels; at most 64 finder patterns are looked at.
 std::optional<SymbolGrid> ReadSymbolGrid(const std::uint8_t* rgb, int width, int height, int rowBytes);
 
 }  // namespace qr

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qr {
 
@@ -13,5 +14,8 @@ namespace qr {
 // as `zbarimg -Sbinary`). nullopt when zbar finds none. Unbounded in time on
 // a hostile picture: run it where it can be stopped.
 std::optional<std::string> ReadQrPayloadWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes);
+
+// Every QR symbol zbar finds in the picture, each as above; empty when none.
+std::vector<std::string> ReadQrPayloadsWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes);
 
 }  // namespace qr

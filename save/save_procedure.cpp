@@ -2,7 +2,7 @@
 #include "save/save_procedure.h"
 
 #include "save/atomic_write.h"
-#include "save/module_scale.h"
+#include "save/module_layout.h"
 
 #include <new>
 
@@ -28,7 +28,7 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 // Decoding, scaling and encoding may each need memory in proportion to the
 // picture or the chosen size; the write is reached only with the file whole.
 SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const std::string& path) {
-    auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.grid);
+    auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.matrix);
     if (const auto* failure = std::get_if<PictureFailure>(&image))
         return FailureOutcome(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
     const Image& picture = std::get<Image>(image);
@@ -45,13 +45,13 @@ SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const s
 }  // namespace
 
 std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
-                                                  std::string_view heightText, const ModuleGrid* grid) {
+                                                  std::string_view heightText, const qr::ModuleMatrix* matrix) {
     std::optional<Image> image = DecodeImage(picture);
     if (!image) return PictureFailure::NotAnImage;
     const PictureSize size =
         RequestedPictureSize(widthText, heightText).value_or(PictureSize{image->width, image->height});
-    if (grid && FitsImage(*grid, *image))
-        image = ScaleOnModules(*image, *grid, size.width, size.height);
+    if (matrix && IsWellFormed(*matrix))
+        image = DrawModuleMatrix(*matrix, size.width, size.height);
     else if (size.width != image->width || size.height != image->height)
         image = ScaleNearest(*image, size.width, size.height);
     if (image->width == 0) return PictureFailure::OutOfMemory;

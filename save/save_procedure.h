@@ -3,6 +3,7 @@
 #pragma once
 
 #include "msgbox/msgbox.h"
+#include "qr/module_matrix.h"
 #include "save/image.h"
 #include "save/naming.h"
 
@@ -14,28 +15,26 @@
 
 namespace save {
 
-struct ModuleGrid;  // save/module_scale.h
-
 // Why no picture could be made to take away.
 enum class PictureFailure { NotAnImage, OutOfMemory };
 
-// The picture a save, a copy or a drag takes away: `picture` decoded and
-// brought to RequestedPictureSize, or to its own size when that gives none.
-// With a `grid` that fits the picture it is laid out anew on that grid by
-// ScaleOnModules, whatever the size; without one it is scaled by ScaleNearest
-// when the size differs from its own. NotAnImage when DecodeImage does not
-// read the bytes; OutOfMemory when there is no memory for the result.
+// The picture a save, a copy or a drag takes away, at RequestedPictureSize or,
+// when that gives none, the size `picture` decodes to: the proven `matrix`
+// drawn by DrawModuleMatrix when there is one, else the decoded picture
+// scaled by ScaleNearest where the size differs. NotAnImage when DecodeImage
+// does not read the bytes; OutOfMemory when there is no memory for the result.
 std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
-                                                  std::string_view heightText, const ModuleGrid* grid = nullptr);
+                                                  std::string_view heightText,
+                                                  const qr::ModuleMatrix* matrix = nullptr);
 
 // What the save button reads from the window.
 struct SaveRequest {
-    Bytes picture;                     // the bytes the picture box holds
-    std::string widthText;             // 编辑框1
-    std::string heightText;            // 编辑框2
-    std::string folder;                // 编辑框3, exactly as the folder picker set it
-    std::string format;                // SaveFormat: "jpg", "png", "bmp" or ""
-    const ModuleGrid* grid = nullptr;  // where the picture's modules lie, when reading it back found out
+    Bytes picture;                             // the bytes the picture box holds
+    std::string widthText;                     // 编辑框1
+    std::string heightText;                    // 编辑框2
+    std::string folder;                        // 编辑框3, exactly as the folder picker set it
+    std::string format;                        // SaveFormat: "jpg", "png", "bmp" or ""
+    const qr::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when reading it back proved it
 };
 
 // The one message box a save ends with; flags as msgbox/msgbox.h gives them.

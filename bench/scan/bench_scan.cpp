@@ -1,13 +1,13 @@
-// Reading pictures back and scaling them on their module grid, as the window
+// Reading pictures back and drawing the proven module matrix, as the window
 // does, for payloads that trip decoders (bytes that are no UTF-8, Chinese,
 // CR LF, the longest request). Four tables:
 //
 //   1. the cost of reading the service's 300 x 300 picture back: the window's
 //      check beside its module-grid reading, zxing-cpp and zbar alone;
-//   2. the sweep: the picture saved at every side from the smallest readable
-//      one N to 1300, and at 2048, 3072 and 4096, each read by zxing-cpp and
-//      zbar (failing sides per decoder, N beside the symbol's side with the
-//      standard quiet zone);
+//   2. the sweep: the picture saved at every side from the smallest one with
+//      three-pixel modules, N, to 1300, and at 2048, 3072 and 4096, each read
+//      by zxing-cpp and zbar (failing sides per decoder), and the sides below
+//      N that read in both;
 //   3. real pictures of other services (sizes 100-1000, nearest-neighbour
 //      scalings with uneven modules, JPEG, smoothed): all must match;
 //   4. hostile pictures: the window's check and a save at 4096 x 4096 of each,
@@ -16,14 +16,14 @@
 //   bench_scan [--before]
 //
 // --before adds to the sweep the failing sides of plain nearest-neighbour
-// scaling, the way pictures were scaled before the module grid.
+// scaling, the way pictures were scaled before the module matrix.
 #include "app/picture_check.h"
 #include "app/qt_image.h"
 #include "qr/scan.h"
 #include "qr/symbol_grid.h"
 #include "qr/zbar_scan.h"
 #include "save/image.h"
-#include "save/module_scale.h"
+#include "save/module_layout.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
@@ -137,8 +137,8 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
     std::printf("\n2. the sweep: the service's picture saved at every side N..%d and at 2048, 3072 and 4096, read\n"
                 "   by zxing-cpp and zbar\n",
                 kLargestSwept);
-    std::printf("   modules+8: the symbol's side with the standard quiet zone; N: the smallest readable side\n");
-    std::printf("   below N: the sides from modules+2 (one pixel a module) up, which also read in both\n\n");
+    std::printf("   modules+8: the symbol's side with the standard quiet zone; N: the smallest side with 3-px modules\n");
+    std::printf("   below N: the sides from modules+4 (one pixel a module) up, which also read in both\n\n");
     std::printf("%-18s %7s %9s %5s %6s | %-22s | %-22s | %-14s%s\n", "payload", "modules", "modules+8", "N", "N/(m+8)",
                 "zxing-cpp failing", "zbar failing", "below N read",
                 before ? " | nearest neighbour failing (zxing / zbar)" : "");
@@ -146,21 +146,21 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
         const save::Image shown = ServicePicture(c.payload);
         const save::Bytes png = testsupport::PngBytes(shown);
         const PictureCheck check = CheckPicture(ToQImage(shown), c.payload);
-        if (!check.grid) {
-            std::printf("%-18s no module grid read\n", c.name);
+        if (!check.matrix) {
+            std::printf("%-18s no module matrix read\n", c.name);
             continue;
         }
-        const int modules = static_cast<int>(check.grid->columns.size());
-        const int smallest = save::SmallestReadableSide(*check.grid);
+        const int modules = check.matrix->modules;
+        const int smallest = save::SmallestScannableSide(modules);
         std::vector<int> zxingFailing, zbarFailing, nearestZxing, nearestZbar;
         int belowRead = 0;
         std::vector<int> sides;
-        for (int side = modules + 2; side <= kLargestSwept; ++side)
+        for (int side = modules + 2 * save::kQuietModules; side <= kLargestSwept; ++side)
             sides.push_back(side);
         sides.insert(sides.end(), {2048, 3072, save::kMaxPictureSize});
         for (const int side : sides) {
             const std::string size = std::to_string(side);
-            const auto saved = std::get<save::Image>(save::PictureToSave(png, size, size, &*check.grid));
+            const auto saved = std::get<save::Image>(save::PictureToSave(png, size, size, &*check.matrix));
             const bool zxingOk = Zxing(saved) == c.payload;
             const bool zbarOk = Zbar(saved) == c.payload;
             if (side < smallest) {
@@ -176,7 +176,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
         }
         std::printf("%-18s %7d %9d %5d %6.2f | %-22s | %-22s | %3d of %-7d", c.name, modules, modules + 8, smallest,
                     double(smallest) / (modules + 8), Sides(zxingFailing).c_str(), Sides(zbarFailing).c_str(),
-                    belowRead, smallest - modules - 2);
+                    belowRead, smallest - modules - 2 * save::kQuietModules);
         if (before) std::printf(" | %zu / %zu", nearestZxing.size(), nearestZbar.size());
         std::printf("\n");
         std::fflush(stdout);
@@ -221,7 +221,7 @@ void RealPictures(const std::vector<Case>& corpus) {
                 PictureCheck check;
                 worst = std::max(worst, WallMs([&] { check = CheckPicture(shown, c.payload); }));
                 matched += check.matches;
-                byGrid += check.grid.has_value();
+                byGrid += check.matrix.has_value();
             }
             std::printf("%-18s %-34s %3d/%-3zu %7d %9.1f %8zu\n", c.name, kind.name.c_str(), matched,
                         kind.pictures.size(), byGrid, worst, kind.pictures.size());

@@ -2,6 +2,8 @@
 // what a save, copy or drag tells about the picture taken away.
 #include "app/picture_check.h"
 #include "app/qt_image.h"
+#include "qr/scan.h"
+#include "qr/zbar_scan.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 
@@ -12,24 +14,36 @@ Q_DECLARE_METATYPE(PictureCheck)
 
 namespace {
 
-std::string Chinese672() {
-    return QString(224, u'码').toUtf8().toStdString();
+using testsupport::Chinese672;
+using testsupport::Turned;
+
+const std::string kHello = "hello from the user";
+const std::string kForeign = "http://evil.example/pay";
+
+// A check that proved a matrix of `modules` modules.
+PictureCheck MatrixCheck(int modules, double modulePixels = 10) {
+    return {true, qr::ModuleMatrix{modules, std::vector<std::uint8_t>(modules * modules)}, modulePixels};
 }
 
-save::Image Turned(const save::Image& image) {
-    const QImage turned = ToQImage(image).transformed(QTransform().rotate(90));
-    save::Image out{turned.width(), turned.height(), {}};
-    for (int y = 0; y < turned.height(); ++y)
-        out.rgb.insert(out.rgb.end(), turned.constScanLine(y), turned.constScanLine(y) + 3 * turned.width());
-    return out;
+// One dark pixel at the centre of a light module: the corner of the top-left
+// finder pattern's separator, module (7, 7).
+save::Image OneDarkPixel() {
+    save::Image picture = testsupport::WithModuleCentres(kHello, 9, kHello, 0, 255);
+    std::fill_n(&picture.rgb[3 * (static_cast<std::size_t>((4 + 7) * 9 + 4) * picture.width + (4 + 7) * 9 + 4)], 3, 0);
+    return picture;
 }
 
-PictureCheck GridCheck(bool matches, int modules, int quietModules) {
-    save::ModuleGrid grid;
-    grid.columns.assign(modules, 0);
-    grid.rows.assign(modules, 0);
-    grid.quietModules = quietModules;
-    return {matches, grid};
+std::vector<std::string> Both(const save::Image& image) {
+    const int row = 3 * image.width;
+    std::vector<std::string> read;
+    read.push_back(qr::ReadQrPayload(image.rgb.data(), image.width, image.height, row).value_or("(zxing-cpp: none)"));
+    read.push_back(
+        qr::ReadQrPayloadWithZbar(image.rgb.data(), image.width, image.height, row).value_or("(zbar: none)"));
+    return read;
+}
+
+bool PureBlackAndWhite(const save::Image& image) {
+    return std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint8_t v) { return v == 0 || v == 255; });
 }
 
 }  // namespace
@@ -40,6 +54,10 @@ class TestPictureCheck : public QObject {
 private slots:
     void checkPicture_data();
     void checkPicture();
+    void takenAway_data();
+    void takenAway();
+    void boxDrawsMatrix_data();
+    void boxDrawsMatrix();
     void nullImage();
     void toQImage();
     void takeAwayNotes_data();
@@ -51,9 +69,10 @@ void TestPictureCheck::checkPicture_data() {
     QTest::addColumn<save::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("matches");
-    QTest::addColumn<bool>("grid");
+    QTest::addColumn<bool>("matrix");
 
     const QByteArray chinese = QByteArray::fromStdString(Chinese672());
+    const QByteArray hello = QByteArray::fromStdString(kHello);
     QTest::newRow("service") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << true << true;
     QTest::newRow("service, 672 bytes") << testsupport::ServicePicture(Chinese672()) << chinese << true << true;
     // zbar reads it, zxing-cpp 1.4 does not: no false alarm.
@@ -62,10 +81,27 @@ void TestPictureCheck::checkPicture_data() {
     QTest::newRow("JPEG 75 of it") << testsupport::JpegRoundTrip(testsupport::NearestNeighbourPicture(Chinese672(), 300), 75) << chinese
                                    << true << true;
     QTest::newRow("service 1000") << testsupport::ServicePicture(Chinese672(), 1000) << chinese << true << true;
-    // Turned, it is read in the reader program, and has no grid to scale on.
+    // Turned, it is read in the reader program, and has no matrix to draw.
     QTest::newRow("turned") << Turned(testsupport::ServicePicture("a b码")) << QByteArray("a b码") << true << false;
-    QTest::newRow("another text") << testsupport::ServicePicture("a b") << QByteArray("a b码") << false << true;
-    QTest::newRow("CR LF missing") << testsupport::ServicePicture("a\r\nb") << QByteArray("a\r\nb\r\n") << false << true;
+    QTest::newRow("another text") << testsupport::ServicePicture("a b") << QByteArray("a b码") << false << false;
+    QTest::newRow("CR LF missing") << testsupport::ServicePicture("a\r\nb") << QByteArray("a\r\nb\r\n") << false << false;
+    // Modules of the payload, centre pixels of another text: a decoder that
+    // samples centres reads the other one.
+    QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(kHello, 9, kForeign, 0, 255) << hello
+                                           << false << false;
+    QTest::newRow("one dark pixel in a light module") << OneDarkPixel() << hello << true << true;
+    QTest::newRow("grey centres 118/138") << testsupport::WithModuleCentres(kHello, 9, kHello, 118, 138) << hello
+                                          << true << true;
+    QTest::newRow("grey centres 126/130") << testsupport::WithModuleCentres(kHello, 9, kHello, 126, 130) << hello
+                                          << true << true;
+    // A second symbol: whichever of the two is upright, the picture holds a
+    // code that is not the payload.
+    QTest::newRow("payload turned, another upright")
+        << testsupport::SideBySide(Turned(testsupport::ServicePicture(kHello)), testsupport::ServicePicture(kForeign), 0)
+        << hello << false << false;
+    QTest::newRow("payload upright, another turned")
+        << testsupport::SideBySide(testsupport::ServicePicture(kHello), Turned(testsupport::ServicePicture(kForeign)), 0)
+        << hello << false << false;
     // Made to keep a decoder busy: no answer in the budget is no match.
     QTest::newRow("4096 finder patterns") << testsupport::FinderPatternGrid(512, 64) << QByteArray("a") << false
                                           << false;
@@ -80,10 +116,89 @@ void TestPictureCheck::checkPicture() {
     QFETCH(save::Image, picture);
     QFETCH(QByteArray, payload);
     QFETCH(bool, matches);
-    QFETCH(bool, grid);
+    QFETCH(bool, matrix);
     const PictureCheck check = CheckPicture(ToQImage(picture), payload.toStdString());
     QCOMPARE(check.matches, matches);
-    QCOMPARE(check.grid.has_value(), grid);
+    QCOMPARE(check.matrix.has_value(), matrix);
+}
+
+void TestPictureCheck::takenAway_data() {
+    QTest::addColumn<save::Image>("picture");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(kHello, 9, kForeign, 0, 255) << "300";
+    QTest::newRow("one dark pixel in a light module") << OneDarkPixel() << "300";
+    QTest::newRow("one dark pixel, smallest scannable") << OneDarkPixel() << "87";
+    QTest::newRow("grey centres 118/138") << testsupport::WithModuleCentres(kHello, 9, kHello, 118, 138) << "300";
+    QTest::newRow("grey centres 126/130") << testsupport::WithModuleCentres(kHello, 9, kHello, 126, 130) << "87";
+    QTest::newRow("payload turned, another upright")
+        << testsupport::SideBySide(Turned(testsupport::ServicePicture(kHello)), testsupport::ServicePicture(kForeign),
+                                   0)
+        << "300";
+}
+
+// What a copy, a drag (PictureToTakeAway) and a save (SavePictureWithNotes)
+// hand out reads as the payload in both decoders, drawn in pure black and
+// white; or the user is told it does not match. Never a silent other code.
+void TestPictureCheck::takenAway() {
+    QFETCH(save::Image, picture);
+    QFETCH(QString, size);
+    const save::Bytes png = testsupport::PngBytes(picture);
+    const PictureCheck check = CheckPicture(ToQImage(picture), kHello);
+    const std::vector<std::string> payloadInBoth{kHello, kHello};
+
+    const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), check, kHello);
+    const save::Image& copied = std::get<save::Image>(taken.picture);
+    if (check.matches) {
+        QCOMPARE(Both(copied), payloadInBoth);
+        QVERIFY(PureBlackAndWhite(copied));
+        QCOMPARE(taken.notes, std::vector<std::string>{});
+    } else {
+        QCOMPARE(taken.notes, std::vector<std::string>{std::string(kMismatchNote)});
+    }
+
+    QTemporaryDir folder;
+    const save::SaveMessage message = SavePictureWithNotes(
+        {.picture = png,
+         .widthText = size.toStdString(),
+         .heightText = size.toStdString(),
+         .folder = folder.path().toStdString(),
+         .format = "png"},
+        check, kHello,
+        [] { return std::tm{.tm_sec = 2, .tm_min = 5, .tm_hour = 21, .tm_mday = 30, .tm_mon = 11, .tm_year = 116}; });
+    QFile file(folder.filePath(QStringLiteral("2016年12月30日21时5分2秒二维码文件.png")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto saved = save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
+    QVERIFY(saved);
+    if (check.matches) {
+        QCOMPARE(message.text, std::string(save::kSavedText));
+        QCOMPARE(Both(*saved), payloadInBoth);
+        QCOMPARE(saved->rgb, copied.rgb);
+    } else {
+        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + std::string(kMismatchNote));
+    }
+}
+
+void TestPictureCheck::boxDrawsMatrix_data() {
+    // clang-format off
+    QTest::addColumn<PictureCheck>("check");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("drawn");
+    // The service's 300 px of 89 modules: 3 px a module, 2 once stretched to 198.
+    QTest::newRow("672 bytes in the box") << MatrixCheck(89, 3.0) << QSize(300, 300) << true;
+    QTest::newRow("21 modules in the box") << MatrixCheck(21, 13.0) << QSize(300, 300) << false;
+    QTest::newRow("2.5 px once stretched") << MatrixCheck(57, 2.5) << QSize(198, 198) << false;
+    QTest::newRow("wide picture") << MatrixCheck(57, 5.0) << QSize(600, 300) << true;
+    QTest::newRow("no matrix") << PictureCheck{true, {}, 0} << QSize(300, 300) << false;
+    QTest::newRow("no picture") << MatrixCheck(21, 3.0) << QSize(0, 0) << false;
+    // clang-format on
+}
+
+void TestPictureCheck::boxDrawsMatrix() {
+    QFETCH(PictureCheck, check);
+    QFETCH(QSize, picture);
+    QFETCH(bool, drawn);
+    QCOMPARE(BoxDrawsMatrix(check, picture.width(), picture.height(), 198, 198), drawn);
 }
 
 void TestPictureCheck::nullImage() {
@@ -111,27 +226,26 @@ void TestPictureCheck::takeAwayNotes_data() {
     QTest::addColumn<bool>("asked");  // whether the pixels had to be read back
     QTest::addColumn<QStringList>("notes");
 
-    // 21 modules and a quiet zone of 4: two pixels a module from 58 on.
-    const PictureCheck grid = GridCheck(true, 21, 4);
-    const QString unreadable = QString::fromStdString(MayNotScanNote(58));
-    QTest::newRow("at the smallest readable side") << grid << 58 << false << false << false << QStringList();
-    QTest::newRow("larger") << grid << 4096 << false << false << false << QStringList();
-    QTest::newRow("smaller, unreadable") << grid << 57 << false << false << true << QStringList{unreadable};
-    QTest::newRow("smaller, read back in both") << grid << 40 << false << true << true << QStringList();
-    // The picture's own quiet zone of one module counts, the standard's 4 at most.
-    QTest::newRow("one module of quiet zone") << GridCheck(true, 21, 1) << 46 << false << false << false
-                                              << QStringList();
-    QTest::newRow("quiet zone beyond 4") << GridCheck(true, 21, 9) << 57 << false << false << true
-                                         << QStringList{unreadable};
-    QTest::newRow("size replaced") << grid << 300 << true << false << false
+    // 21 modules and a quiet zone of 2: three pixels a module from 75 on.
+    const PictureCheck matrix = MatrixCheck(21);
+    const QString small = QString::fromStdString(MayNotScanNote(75));
+    QTest::newRow("three pixels a module") << matrix << 75 << false << false << false << QStringList();
+    QTest::newRow("larger") << matrix << 4096 << false << false << false << QStringList();
+    // Files of two-pixel modules read back, and do not scan once printed.
+    QTest::newRow("two pixels a module") << matrix << 74 << false << true << false << QStringList{small};
+    QTest::newRow("one pixel a module") << matrix << 30 << false << true << false << QStringList{small};
+    QTest::newRow("89 modules at 300") << MatrixCheck(89) << 300 << false << true << false << QStringList();
+    QTest::newRow("89 modules at 278") << MatrixCheck(89) << 278 << false << true << false
+                                       << QStringList{QString::fromStdString(MayNotScanNote(279))};
+    QTest::newRow("size replaced") << matrix << 300 << true << false << false
                                    << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。"};
-    QTest::newRow("mismatch, readable or not") << GridCheck(false, 21, 4) << 20 << false << false << false
+    QTest::newRow("mismatch, readable or not") << PictureCheck{} << 20 << false << false << false
                                                << QStringList{QString::fromUtf8(kMismatchNote)};
     QTest::newRow("mismatch, size replaced") << PictureCheck{} << 300 << true << false << false
         << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromUtf8(kMismatchNote)};
-    QTest::newRow("no grid, read back") << PictureCheck{true, {}} << 300 << false << true << true << QStringList();
-    QTest::newRow("no grid, not read back") << PictureCheck{true, {}} << 300 << false << false << true
-                                            << QStringList{QString::fromUtf8(kMayNotScanNote)};
+    QTest::newRow("no matrix, read back") << PictureCheck{true, {}, 0} << 300 << false << true << true << QStringList();
+    QTest::newRow("no matrix, not read back") << PictureCheck{true, {}, 0} << 300 << false << false << true
+                                              << QStringList{QString::fromUtf8(kMayNotScanNote)};
     // clang-format on
 }
 

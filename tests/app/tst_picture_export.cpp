@@ -181,11 +181,13 @@ void TestPictureExport::copyTells_data() {
     QTest::addColumn<QString>("note");  // empty: no box, and the copy reads in zxing-cpp and zbar
 
     const QString payload = QString::fromStdString(kPayload);
-    // 21 modules and a quiet zone of one: two pixels a module from 46 on;
-    // below, one pixel a module reads in both decoders at 40, not at 20.
-    QTest::newRow("40") << payload << "40" << 40 << "";
+    // 21 modules and a quiet zone of two: three pixels a module from 75 on;
+    // two read back as a file, but not once printed or shown.
+    QTest::newRow("75") << payload << "75" << 75 << "";
+    QTest::newRow("two pixels a module") << payload << "74" << 74
+        << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 75×75。";
     QTest::newRow("too small to scan") << payload << "20" << 20
-        << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 46×46。";
+        << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 75×75。";
     QTest::newRow("size out of range") << payload << "5000" << 300
         << "注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。";
     QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromUtf8(kMismatchNote);

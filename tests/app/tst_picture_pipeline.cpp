@@ -28,21 +28,23 @@ const std::string kSaved = "保存完成！请查看";
 const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 const std::string kMismatchLine = "注意：" + kMismatch;
 
-std::string Chinese672() {
-    return QString(224, u'码').toUtf8().toStdString();
-}
+using testsupport::Chinese672;
 
 std::string Png(const save::Image& image) {
     const save::Bytes png = testsupport::PngBytes(image);
     return std::string(png.begin(), png.end());
 }
 
+std::optional<save::Image> SavedImage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+}
+
 // Whether zxing-cpp and zbar both read the file as `payload`.
 bool ReadsInBoth(const QString& path, const std::string& payload) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    const auto image = save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+    const auto image = SavedImage(path);
     if (!image) return false;
     const int row = 3 * image->width;
     return qr::ReadQrPayload(image->rgb.data(), image->width, image->height, row) == payload &&
@@ -161,34 +163,30 @@ void TestPicturePipeline::everySavedSizeScans_data() {
     // clang-format on
 }
 
-// Saved at every side up to 320: the note appears exactly when the file does
-// not read in both decoders, it names one smallest size N (at most twice the
-// symbol's side with the standard quiet zone), and every side from N up reads.
+// Saved at every side up to 320: the note appears exactly below three pixels
+// a module and names 3 x (modules + 4); every file is the proven matrix in
+// pure black and white with the largest whole-pixel modules that leave a
+// quiet zone of two; from two pixels a module on it reads in both decoders,
+// and so does every side from the one named up.
 void TestPicturePipeline::everySavedSizeScans() {
     QFETCH(QByteArray, payload);
     QFETCH(save::Image, answer);
     QFETCH(int, modules);
     generate(payload.toStdString(), Png(answer));
     QVERIFY(platform_.messages.empty());
-    const QRegularExpression note(
-        QStringLiteral("^保存完成！请查看\\n注意：二维码图片在这个大小下可能无法扫描，"
-                       "能扫描的最小图片大小是 (\\d+)×\\1。$"));
-    int smallest = 0;
+    const int smallest = 3 * (modules + 4);
+    const std::string note = kSaved + "\n注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " +
+                             std::to_string(smallest) + "×" + std::to_string(smallest) + "。";
     for (int side = 10; side <= 320; ++side) {
         const ShownMessage done = save(QString::number(side));
-        const bool reads = ReadsInBoth(savedFile(), payload.toStdString());
-        if (reads) {
-            QCOMPARE(done.text, kSaved);
-            continue;
-        }
-        const QRegularExpressionMatch match = note.match(QString::fromStdString(done.text));
-        QVERIFY2(match.hasMatch(), qPrintable(QString::number(side) + ": " + QString::fromStdString(done.text)));
-        QVERIFY2(smallest == 0 || smallest == match.captured(1).toInt(), "one smallest size");
-        smallest = match.captured(1).toInt();
-        QVERIFY2(side < smallest, qPrintable(QString::number(side)));
+        QCOMPARE(done.text, side < smallest ? note : kSaved);
+        const auto file = SavedImage(savedFile());
+        QVERIFY(file);
+        QVERIFY2(std::all_of(file->rgb.begin(), file->rgb.end(), [](std::uint8_t v) { return v == 0 || v == 255; }),
+                 qPrintable(QString::number(side)));
+        if (side >= 2 * (modules + 4))
+            QVERIFY2(ReadsInBoth(savedFile(), payload.toStdString()), qPrintable(QString::number(side)));
     }
-    QVERIFY(smallest > 0);
-    QVERIFY(smallest <= 2 * (modules + 8));
     for (int side : {smallest, 1300}) {
         QCOMPARE(save(QString::number(side)).text, kSaved);
         QVERIFY2(ReadsInBoth(savedFile(), payload.toStdString()), qPrintable(QString::number(side)));

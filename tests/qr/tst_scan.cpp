@@ -8,25 +8,16 @@
 
 #include <QtTest>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 namespace {
 
-std::string Chinese672() {
-    return QString(224, u'码').toUtf8().toStdString();
-}
-
-// Turned a quarter clockwise: no longer upright.
-save::Image Turned(const save::Image& image) {
-    save::Image turned{image.height, image.width, std::vector<std::uint8_t>(image.rgb.size())};
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            std::copy_n(&image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)], 3,
-                        &turned.rgb[3 * (static_cast<std::size_t>(x) * turned.width + image.height - 1 - y)]);
-    return turned;
-}
+using testsupport::Chinese672;
+using testsupport::Turned;
 
 std::optional<qr::SymbolGrid> GridOf(const save::Image& image) {
     return qr::ReadSymbolGrid(image.rgb.data(), image.width, image.height, 3 * image.width);
@@ -34,6 +25,17 @@ std::optional<qr::SymbolGrid> GridOf(const save::Image& image) {
 
 qr::DecoderReadings ReadInReader(const save::Image& image, const std::string& program = qr::PictureReaderProgram()) {
     return qr::ReadInReaderProcess(program, image.rgb.data(), image.width, image.height, 3 * image.width);
+}
+
+// The module matrix SymbolPicture draws: the truth a reading is held to.
+qr::ModuleMatrix MatrixOf(const std::string& text) {
+    const save::Image symbol = testsupport::SymbolPicture(text);
+    qr::ModuleMatrix matrix{symbol.width - 8, {}};
+    for (int row = 0; row < matrix.modules; ++row)
+        for (int column = 0; column < matrix.modules; ++column)
+            matrix.dark.push_back(symbol.rgb[3 * (static_cast<std::size_t>(row + 4) * symbol.width + column + 4)] <
+                                  128);
+    return matrix;
 }
 
 std::string AllBytes() {
@@ -55,12 +57,13 @@ private slots:
     void noSymbol();
     void symbolGrid_data();
     void symbolGrid();
-    void unevenModulesSampledInside();
+    void secondSymbolSeen();
     void noUprightSymbol_data();
     void noUprightSymbol();
     void readerProcess();
     void readerStoppedInTime();
     void readerCandidates();
+    void readerUnderLoad();
 };
 
 void TestScan::readsRawBytes_data() {
@@ -108,58 +111,49 @@ void TestScan::symbolGrid_data() {
     // clang-format off
     QTest::addColumn<save::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<int>("modules");
-    QTest::addColumn<int>("quietModules");
-    QTest::addColumn<int>("firstCentre");  // x and y of module (0, 0)'s centre pixel
-    QTest::addColumn<int>("pitch");        // 0: uneven
+    QTest::addColumn<double>("modulePixels");
 
+    const std::string hello = "hello from the user";
     // 13 px modules in a margin of 13: one module of quiet zone.
-    QTest::newRow("service, 21 modules") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << 21 << 1
-                                         << 13 + 6 << 13;
+    QTest::newRow("service, 21 modules") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << 13.0;
     QTest::newRow("service, 89 modules") << testsupport::ServicePicture(Chinese672())
-                                         << QByteArray::fromStdString(Chinese672()) << 89 << 5 << 16 + 1 << 3;
+                                         << QByteArray::fromStdString(Chinese672()) << 3.0;
     QTest::newRow("every byte, 2 px a module") << testsupport::ServicePicture(AllBytes().substr(1), 150, 10)
-                                               << QByteArray::fromStdString(AllBytes().substr(1)) << 57 << 9
-                                               << 18 + 0 << 2;
+                                               << QByteArray::fromStdString(AllBytes().substr(1)) << 2.0;
+    // Every module read where it lies, however wide it came out.
     QTest::newRow("nearest neighbour, 3 and 4 px") << testsupport::NearestNeighbourPicture(Chinese672(), 300)
-                                                   << QByteArray::fromStdString(Chinese672()) << 89 << 4 << 13 << 0;
+                                                   << QByteArray::fromStdString(Chinese672()) << 300 / 97.0;
+    // A module is what most of its middle shows, not its one centre pixel.
+    QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(hello, 9, "http://evil.example/pay", 0, 255)
+                                           << QByteArray::fromStdString(hello) << 9.0;
+    QTest::newRow("grey centres") << testsupport::WithModuleCentres(hello, 9, hello, 118, 138)
+                                  << QByteArray::fromStdString(hello) << 9.0;
     // clang-format on
 }
 
-// Read module by module: the payload, the module count and where the modules are.
+// Read module by module: the payload and every module as the symbol has it.
 void TestScan::symbolGrid() {
     QFETCH(save::Image, picture);
     QFETCH(QByteArray, payload);
-    QFETCH(int, modules);
-    QFETCH(int, quietModules);
-    QFETCH(int, firstCentre);
-    QFETCH(int, pitch);
+    QFETCH(double, modulePixels);
     const auto grid = GridOf(picture);
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
-    QCOMPARE(grid->modules, modules);
-    QCOMPARE(grid->quietModules, quietModules);
-    QCOMPARE(grid->columns.size(), size_t(modules));
-    QCOMPARE(grid->rows.size(), size_t(modules));
-    QCOMPARE(grid->columns[0], firstCentre);
-    QCOMPARE(grid->rows[0], firstCentre);
-    if (pitch > 0) {
-        for (int i = 0; i < modules; ++i) {
-            QCOMPARE(grid->columns[i], firstCentre + i * pitch);
-            QCOMPARE(grid->rows[i], firstCentre + i * pitch);
-        }
-    }
-    QCOMPARE(grid->light, (std::array<std::uint8_t, 3>{255, 255, 255}));
+    QVERIFY(grid->matrix == MatrixOf(payload.toStdString()));
+    QVERIFY2(std::abs(grid->modulePixels - modulePixels) < 0.1, qPrintable(QString::number(grid->modulePixels)));
+    QCOMPARE(grid->foreignFinders, 0);
 }
 
-// Scaled by nearest neighbour, pixel x shows module (2x + 1) * 97 / 600 - 4:
-// every centre found lies inside its own module, however wide it came out.
-void TestScan::unevenModulesSampledInside() {
-    const auto grid = GridOf(testsupport::NearestNeighbourPicture(Chinese672(), 300));
-    QVERIFY(grid);
-    for (int i = 0; i < grid->modules; ++i) {
-        QCOMPARE((2 * grid->columns[i] + 1) * 97 / 600 - 4, i);
-        QCOMPARE((2 * grid->rows[i] + 1) * 97 / 600 - 4, i);
+// Two symbols side by side: the upright one is read, and the other one's
+// finder patterns are counted, turned or not.
+void TestScan::secondSymbolSeen() {
+    const save::Image payload = testsupport::ServicePicture("a b码");
+    const save::Image other = testsupport::ServicePicture("http://evil.example/pay");
+    for (const save::Image& second : {other, Turned(other)}) {
+        const auto grid = GridOf(testsupport::SideBySide(payload, second, 0));
+        QVERIFY(grid);
+        QCOMPARE(grid->payload, "a b码");
+        QCOMPARE(grid->foreignFinders, 3);
     }
 }
 
@@ -186,22 +180,29 @@ void TestScan::readerProcess() {
     QVERIFY2(!qr::PictureReaderProgram().empty(), "the reader program is not built");
     // Turned, the symbol is beyond the module-by-module reading but not the decoders'.
     const qr::DecoderReadings read = ReadInReader(Turned(testsupport::ServicePicture(Chinese672())));
-    QCOMPARE(read.zxing, std::optional<std::string>(Chinese672()));
-    QCOMPARE(read.zbar, std::optional<std::string>(Chinese672()));
+    QCOMPARE(read.zxing, std::vector<std::string>{Chinese672()});
+    QCOMPARE(read.zbar, std::vector<std::string>{Chinese672()});
+    // Every symbol each decoder finds.
+    const qr::DecoderReadings two = ReadInReader(testsupport::SideBySide(
+        testsupport::ServicePicture("a b码"), Turned(testsupport::ServicePicture("http://evil.example/pay")), 0));
+    for (const std::vector<std::string>* found : {&two.zxing, &two.zbar}) {
+        QCOMPARE(found->size(), 2u);
+        QVERIFY(std::find(found->begin(), found->end(), "http://evil.example/pay") != found->end());
+    }
 
     const qr::DecoderReadings white = ReadInReader(testsupport::PlainPicture(50, 50, 255));
-    QCOMPARE(white.zxing, std::nullopt);
-    QCOMPARE(white.zbar, std::nullopt);
+    QVERIFY(white.zxing.empty());
+    QVERIFY(white.zbar.empty());
     const qr::DecoderReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
-    QCOMPARE(missing.zxing, std::nullopt);
+    QVERIFY(missing.zxing.empty());
 }
 
 // A finder-pattern grid keeps zxing-cpp busy for minutes: the reading
 // returns all the same, with nothing read, and leaves no process behind.
 void TestScan::readerStoppedInTime() {
     const qr::DecoderReadings read = ReadInReader(testsupport::FinderPatternGrid(512, 64));
-    QCOMPARE(read.zxing, std::nullopt);
-    QCOMPARE(read.zbar, std::nullopt);
+    QVERIFY(read.zxing.empty());
+    QVERIFY(read.zbar.empty());
     QCOMPARE(waitpid(-1, nullptr, WNOHANG), -1);
     QCOMPARE(errno, ECHILD);
 }
@@ -211,6 +212,31 @@ void TestScan::readerCandidates() {
              (std::vector<std::string>{"/opt/qrgen/bin/../libexec/qrgen/qr-picture-reader",
                                        "/opt/qrgen/bin/../qr/qr-picture-reader",
                                        "/opt/qrgen/bin/../../qr/qr-picture-reader"}));
+}
+
+// Other programs holding every processor slow a reading down, but the
+// reader's budget is its own processor time: what it reads unloaded within
+// that budget it still reads.
+void TestScan::readerUnderLoad() {
+    const save::Image turned = Turned(testsupport::ServicePicture(Chinese672(), 1000));
+    std::vector<pid_t> hogs;
+    const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    for (long i = 0; i < 16 * processors; ++i) {
+        const pid_t hog = fork();
+        if (hog == 0) {
+            for (;;)
+                asm volatile("" ::: "memory");
+        }
+        if (hog > 0) hogs.push_back(hog);
+    }
+    // Sixteen spinning processes a processor: the reading takes seconds.
+    const qr::DecoderReadings read = ReadInReader(turned);
+    for (const pid_t hog : hogs) {
+        kill(hog, SIGKILL);
+        waitpid(hog, nullptr, 0);
+    }
+    QCOMPARE(read.zxing, std::vector<std::string>{Chinese672()});
+    QCOMPARE(read.zbar, std::vector<std::string>{Chinese672()});
 }
 
 QTEST_MAIN(TestScan)

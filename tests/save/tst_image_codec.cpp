@@ -2,7 +2,7 @@
 // it reads.
 #include "fixtures.h"
 #include "save/image.h"
-#include "save/module_scale.h"
+#include "save/module_layout.h"
 
 #include <QtTest>
 
@@ -13,7 +13,6 @@ using fixtures::Bytes;
 
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(save::Image)
-Q_DECLARE_METATYPE(save::ModuleGrid)
 
 namespace {
 
@@ -325,77 +324,69 @@ private slots:
         QCOMPARE(result.rgb, scaled.rgb);
     }
 
-    void scaleOnModules_data() {
-        QTest::addColumn<save::ModuleGrid>("grid");
+    // A 21-module matrix, dark where (column * 3 + row) % 5 == 0 and in
+    // the whole first row, so that placement and orientation both show.
+    static qr::ModuleMatrix TestMatrix() {
+        qr::ModuleMatrix matrix{21, std::vector<std::uint8_t>(21 * 21)};
+        for (int row = 0; row < 21; ++row)
+            for (int column = 0; column < 21; ++column)
+                matrix.dark[row * 21 + column] = row == 0 || (column * 3 + row) % 5 == 0;
+        return matrix;
+    }
+
+    void drawModuleMatrix_data() {
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<save::Image>("scaled");
-        QTest::addColumn<int>("smallestReadable");
-        // 2 x 2 modules of 3 pixels: 1 2 / 3 4; light 9.
-        constexpr std::uint32_t W = 9;
-        const save::ModuleGrid grid{{1, 4}, {1, 4}, 1, {0, 0, 9}};
+        QTest::addColumn<int>("modulePx");
+        QTest::addColumn<QPoint>("topLeft");  // of the symbol's first module
         // clang-format off
-        QTest::newRow("two pixels a module, quiet zone one module")
-            << grid << QSize(8, 8)
-            << fixtures::MakeImage(8, 8, {W, W, W, W, W, W, W, W,
-                                          W, W, W, W, W, W, W, W,
-                                          W, W, 1, 1, 2, 2, W, W,
-                                          W, W, 1, 1, 2, 2, W, W,
-                                          W, W, 3, 3, 4, 4, W, W,
-                                          W, W, 3, 3, 4, 4, W, W,
-                                          W, W, W, W, W, W, W, W,
-                                          W, W, W, W, W, W, W, W}) << 8;
-        // The smaller side decides; the rest goes to the margin.
-        QTest::newRow("wide") << grid << QSize(5, 4)
-            << fixtures::MakeImage(5, 4, {W, W, W, W, W,
-                                          W, 1, 2, W, W,
-                                          W, 3, 4, W, W,
-                                          W, W, W, W, W}) << 8;
-        // Too small for the quiet zone: one pixel a module all the same.
-        QTest::newRow("no room for the quiet zone") << grid << QSize(3, 3)
-            << fixtures::MakeImage(3, 3, {1, 2, W,
-                                          3, 4, W,
-                                          W, W, W}) << 8;
-        // Too small for the modules: nearest neighbour.
-        QTest::newRow("smaller than the symbol") << grid << QSize(1, 1) << fixtures::MakeImage(1, 1, {4}) << 8;
-        // The quiet zone is the picture's own, 1 to 4 modules.
-        QTest::newRow("no quiet zone gets one") << save::ModuleGrid{{1, 4}, {1, 4}, 0, {0, 0, 9}} << QSize(4, 4)
-            << fixtures::MakeImage(4, 4, {W, W, W, W,
-                                          W, 1, 2, W,
-                                          W, 3, 4, W,
-                                          W, W, W, W}) << 8;
-        QTest::newRow("wide quiet zone keeps four") << save::ModuleGrid{{1, 4}, {1, 4}, 7, {0, 0, 9}} << QSize(10, 10)
-            << fixtures::MakeImage(10, 10, {W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, 1, 2, W, W, W, W,
-                                            W, W, W, W, 3, 4, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W,
-                                            W, W, W, W, W, W, W, W, W, W}) << 20;
-        QTest::newRow("centre outside the picture") << save::ModuleGrid{{1, 6}, {1, 4}, 1, {0, 0, 9}} << QSize(8, 8)
-                                                    << save::Image{} << 8;
-        QTest::newRow("not square") << save::ModuleGrid{{1, 4}, {1}, 1, {0, 0, 9}} << QSize(8, 8) << save::Image{}
-                                    << 8;
-        QTest::newRow("too large") << grid << QSize(save::kMaxImageDimension + 1, 8) << save::Image{} << 8;
+        QTest::newRow("one pixel, quiet zone two")     << QSize(25, 25)   << 1 << QPoint(2, 2);
+        QTest::newRow("largest module that fits")      << QSize(74, 74)   << 2 << QPoint(16, 16);
+        QTest::newRow("three pixels from 75")          << QSize(75, 75)   << 3 << QPoint(6, 6);
+        QTest::newRow("leftover shared out")           << QSize(77, 77)   << 3 << QPoint(7, 7);
+        QTest::newRow("the smaller side decides")      << QSize(120, 75)  << 3 << QPoint(28, 6);
+        QTest::newRow("tall")                          << QSize(50, 300)  << 2 << QPoint(4, 129);
+        QTest::newRow("the program's 300")             << QSize(300, 300) << 12 << QPoint(24, 24);
         // clang-format on
     }
-    void scaleOnModules() {
-        QFETCH(save::ModuleGrid, grid);
+    // Every module the same square of pure black or white, the largest that
+    // leaves two modules of quiet zone, centred.
+    void drawModuleMatrix() {
         QFETCH(QSize, size);
-        QFETCH(save::Image, scaled);
-        QFETCH(int, smallestReadable);
-        const save::Image source = fixtures::MakeImage(6, 6, {1, 1, 1, 2, 2, 2,  //
-                                                              1, 1, 1, 2, 2, 2,  //
-                                                              1, 1, 1, 2, 2, 2,  //
-                                                              3, 3, 3, 4, 4, 4,  //
-                                                              3, 3, 3, 4, 4, 4,  //
-                                                              3, 3, 3, 4, 4, 4});
-        const save::Image result = save::ScaleOnModules(source, grid, size.width(), size.height());
-        QCOMPARE(QSize(result.width, result.height), QSize(scaled.width, scaled.height));
-        QCOMPARE(result.rgb, scaled.rgb);
-        QCOMPARE(save::SmallestReadableSide(grid), smallestReadable);
+        QFETCH(int, modulePx);
+        QFETCH(QPoint, topLeft);
+        const qr::ModuleMatrix matrix = TestMatrix();
+        QCOMPARE(save::ModulePixels(21, size.width(), size.height()), modulePx);
+        const save::Image drawn = save::DrawModuleMatrix(matrix, size.width(), size.height());
+        QCOMPARE(QSize(drawn.width, drawn.height), size);
+        const int side = 21 * modulePx;
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                const QPoint inSymbol = QPoint(x, y) - topLeft;
+                const bool dark = inSymbol.x() >= 0 && inSymbol.y() >= 0 && inSymbol.x() < side &&
+                                  inSymbol.y() < side &&
+                                  matrix.isDark(inSymbol.x() / modulePx, inSymbol.y() / modulePx);
+                const std::uint8_t* pixel = &drawn.rgb[3 * (static_cast<std::size_t>(y) * drawn.width + x)];
+                const std::uint8_t expected = dark ? 0 : 255;
+                QVERIFY2(pixel[0] == expected && pixel[1] == expected && pixel[2] == expected,
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            }
+        }
+    }
+
+    void drawModuleMatrixEdges() {
+        const qr::ModuleMatrix matrix = TestMatrix();
+        // Below a pixel a module: the one-pixel drawing, scaled down.
+        const save::Image small = save::DrawModuleMatrix(matrix, 12, 12);
+        QCOMPARE(small.rgb, save::ScaleNearest(save::DrawModuleMatrix(matrix, 25, 25), 12, 12).rgb);
+        QCOMPARE(save::ModulePixels(21, 24, 24), 0);
+        // Malformed matrices and sizes out of range draw nothing.
+        QCOMPARE(save::DrawModuleMatrix({21, std::vector<std::uint8_t>(20)}, 50, 50).width, 0);
+        QCOMPARE(save::DrawModuleMatrix({19, std::vector<std::uint8_t>(19 * 19)}, 50, 50).width, 0);
+        QCOMPARE(save::DrawModuleMatrix(matrix, save::kMaxImageDimension + 1, 50).width, 0);
+        QCOMPARE(save::DrawModuleMatrix(matrix, 0, 50).width, 0);
+        // Three pixels a module from 3 x (modules + 4).
+        QCOMPARE(save::SmallestScannableSide(21), 75);
+        QCOMPARE(save::SmallestScannableSide(89), 279);
     }
 
     void encodeRefusesMalformedImages() {

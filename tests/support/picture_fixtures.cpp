@@ -2,6 +2,7 @@
 
 #include "service/qr_service.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -27,6 +28,52 @@ save::Image SymbolPicture(const std::string& text) {
 
 save::Image NearestNeighbourPicture(const std::string& text, int side) {
     return save::ScaleNearest(SymbolPicture(text), side, side);
+}
+
+std::string Chinese672() {
+    std::string text;
+    for (int i = 0; i < 224; ++i)
+        text += "码";
+    return text;
+}
+
+save::Image Turned(const save::Image& image) {
+    save::Image turned{image.height, image.width, std::vector<std::uint8_t>(image.rgb.size())};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            std::copy_n(&image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)], 3,
+                        &turned.rgb[3 * (static_cast<std::size_t>(x) * turned.width + image.height - 1 - y)]);
+    return turned;
+}
+
+save::Image SideBySide(const save::Image& left, const save::Image& right, int gap) {
+    save::Image both = PlainPicture(left.width + gap + right.width, std::max(left.height, right.height), 255);
+    const auto place = [&both](const save::Image& part, int x0) {
+        for (int y = 0; y < part.height; ++y)
+            std::copy_n(&part.rgb[3 * static_cast<std::size_t>(y) * part.width], 3 * part.width,
+                        &both.rgb[3 * (static_cast<std::size_t>(y) * both.width + x0)]);
+    };
+    place(left, 0);
+    place(right, left.width + gap);
+    return both;
+}
+
+save::Image WithModuleCentres(const std::string& text, int modulePx, const std::string& centreText,
+                              std::uint8_t darkGrey, std::uint8_t lightGrey) {
+    const save::Image symbol = SymbolPicture(text);
+    const save::Image centres = SymbolPicture(centreText);
+    if (symbol.width != centres.width || modulePx % 2 == 0)
+        throw std::runtime_error("the symbols differ in size, or a module has no centre pixel");
+    save::Image picture = save::ScaleNearest(symbol, symbol.width * modulePx, symbol.height * modulePx);
+    for (int row = 0; row < symbol.height; ++row) {
+        for (int column = 0; column < symbol.width; ++column) {
+            const bool dark = centres.rgb[3 * (static_cast<std::size_t>(row) * centres.width + column)] < 128;
+            const std::size_t at = 3 * (static_cast<std::size_t>(row * modulePx + modulePx / 2) * picture.width +
+                                        column * modulePx + modulePx / 2);
+            std::fill_n(&picture.rgb[at], 3, dark ? darkGrey : lightGrey);
+        }
+    }
+    return picture;
 }
 
 save::Image FinderPatternGrid(int side, int across) {

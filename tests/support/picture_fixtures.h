@@ -22,6 +22,25 @@ save::Image SymbolPicture(const std::string& text);
 // 3 and 4 pixels.
 save::Image NearestNeighbourPicture(const std::string& text, int side);
 
+// The text the request allows at most: 224 Chinese characters, 672 bytes of
+// UTF-8, 89 modules a side.
+std::string Chinese672();
+
+// `image` turned a quarter clockwise: no longer upright.
+save::Image Turned(const save::Image& image);
+
+// `left` and `right` side by side on white, a `gap` of white between them,
+// both at the top.
+save::Image SideBySide(const save::Image& left, const save::Image& right, int gap);
+
+// SymbolPicture(text) at `modulePx` pixels a module (odd, so a module has one
+// centre pixel), with the centre pixel of every module set to `darkGrey` or
+// `lightGrey` after the module of `centreText`'s symbol there: a picture
+// whose modules say one thing and whose centres another. Both symbols must
+// have as many modules.
+save::Image WithModuleCentres(const std::string& text, int modulePx, const std::string& centreText,
+                              std::uint8_t darkGrey, std::uint8_t lightGrey);
+
 // A side x side grid of QR finder patterns, `across` a row, on white: each a
 // 7 x 7-module pattern in a cell of 8 modules.
 save::Image FinderPatternGrid(int side, int across);
