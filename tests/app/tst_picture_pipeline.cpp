@@ -2,8 +2,11 @@
 // server on 127.0.0.1: hostile answers keep the window responsive, real ones
 // are not called wrong, every saved size from the one named up scans, and the
 // completion box says exactly what is wrong with the file.
+#include "app/qt_image.h"
 #include "qr/scan.h"
+#include "qr/symbol_grid.h"
 #include "qr/zbar_scan.h"
+#include "save/module_layout.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/memory_limit.h"
@@ -62,6 +65,9 @@ private slots:
 
     void hostileAnswers_data();
     void hostileAnswers();
+    void windowLivesWhileChecking();
+    void boxDrawsSharpModules_data();
+    void boxDrawsSharpModules();
     void unevenModulesNotCalledWrong();
     void everySavedSizeScans_data();
     void everySavedSizeScans();
@@ -136,6 +142,48 @@ void TestPicturePipeline::hostileAnswers() {
     const ShownMessage saved{kSaved + "\n" + kMismatchLine, msgbox::kInformationIcon, "温馨提示"};
     QCOMPARE(save(QStringLiteral("300")), saved);
     QVERIFY(QFileInfo::exists(savedFile()));
+}
+
+// A picture that keeps the decoders busy for their whole budget: the window's
+// own events go on meanwhile (a timer stands for repaints and the window
+// manager's pings).
+void TestPicturePipeline::windowLivesWhileChecking() {
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    generate("a b码", Png(testsupport::FinderPatternGrid(512, 64)));
+    QVERIFY(ticks > 0);
+    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+}
+
+void TestPicturePipeline::boxDrawsSharpModules_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<double>("modulePixels");
+    QTest::addColumn<bool>("wholePixels");
+    // 300 px of 97 modules stretched to 198 would be 2 px here, 1 or 3 there.
+    QTest::newRow("672 bytes: the matrix on whole pixels") << QByteArray::fromStdString(Chinese672()) << 2.0 << true;
+    // Large enough modules: the picture stretched, as it came.
+    QTest::newRow("21 modules: stretched") << QByteArray("a b码") << 13 * 198 / 300.0 << false;
+}
+
+// What the box shows reads module by module as the payload, every module of
+// the size expected.
+void TestPicturePipeline::boxDrawsSharpModules() {
+    QFETCH(QByteArray, payload);
+    QFETCH(double, modulePixels);
+    QFETCH(bool, wholePixels);
+    generate(payload.toStdString(), testsupport::ServiceQrPng(payload.toStdString()));
+    QVERIFY(platform_.messages.empty());
+    auto* box = Find<PictureBox>(*window_, "图片框1");
+    const QImage shown = box->grab(box->contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
+    const auto grid =
+        qr::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
+    QVERIFY(grid);
+    QCOMPARE(grid->payload, payload.toStdString());
+    QVERIFY2(std::abs(grid->modulePixels - modulePixels) < 0.05, qPrintable(QString::number(grid->modulePixels)));
+    const save::Image drawn = save::DrawModuleMatrix(grid->matrix, shown.width(), shown.height());
+    QCOMPARE(ToQImage(drawn) == shown, wholePixels);
 }
 
 // Modules of 3 and 4 pixels, which zbar reads and zxing-cpp 1.4 does not: the
