@@ -3,7 +3,7 @@
 #include "app/accessibility.h"
 #include "app/focus_order.h"
 #include "app/qt_image.h"
-#include "save/image.h"
+#include "save/image_file.h"
 
 #include <QAccessible>
 #include <QApplication>

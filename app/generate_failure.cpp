@@ -1,6 +1,6 @@
 #include "app/generate_failure.h"
 
-#include "save/image.h"
+#include "save/image_file.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ std::optional<save::Image> ReadSavedPicture(const std::string& path) {
     try {
         // The path is the file system's bytes, which need not be UTF-8.
         std::ifstream file(path, std::ios::binary);
-        save::Bytes bytes;
+        qr::Bytes bytes;
         char buffer[64 * 1024];
         while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
             if (bytes.size() + static_cast<std::size_t>(file.gcount()) > kMaxSavedFileBytes) return std::nullopt;
@@ -124,7 +124,7 @@ std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureS
     return notes;
 }
 
-TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widthText, std::string_view heightText,
+TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const PictureCheck& check, std::string_view payload) {
     TakenPicture taken{save::PictureToSave(picture, widthText, heightText, check.matrix ? &*check.matrix : nullptr),
                        {}};

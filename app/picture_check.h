@@ -71,7 +71,7 @@ struct TakenPicture {
     std::variant<save::Image, save::PictureFailure> picture;
     std::vector<std::string> notes;
 };
-TakenPicture PictureToTakeAway(const save::Bytes& picture, std::string_view widthText, std::string_view heightText,
+TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const PictureCheck& check, std::string_view payload);
 
 // A save (save::SavePicture, with the check's matrix) and what its box tells:

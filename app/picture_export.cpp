@@ -26,7 +26,7 @@ namespace {
 // The picture as copy and drag hand it on, and its PNG bytes.
 struct Encoded {
     save::Image image;
-    save::Bytes png;
+    qr::Bytes png;
 };
 
 // Nothing when there is no picture, or when memory ran out: `outOfMemory`
@@ -38,7 +38,7 @@ std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
     }
     auto& image = std::get<save::Image>(taken.picture);
     // Only memory can make encoding a well-formed image fail.
-    std::optional<save::Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
+    std::optional<qr::Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
     if (!png) {
         outOfMemory = true;
         return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
 
 }  // namespace
 
-std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const save::Bytes& png, const QString& file) {
+std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::Bytes& png, const QString& file) {
     const QImage picture = ToQImage(image);
     if (picture.isNull()) return nullptr;
     auto data = std::make_unique<QMimeData>();
@@ -125,7 +125,7 @@ QMimeData* PictureExport::dragData() {
     return nullptr;
 }
 
-QString PictureExport::writeDragFile(const save::Bytes& png) {
+QString PictureExport::writeDragFile(const qr::Bytes& png) {
     // Made anew after a failure: the temporary folder may be back.
     if (!dragFolder_ || !dragFolder_->isValid()) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
     if (!dragFolder_->isValid()) return {};

@@ -25,7 +25,7 @@ class PictureBox;
 // encoding) as "image/png" and the image itself for the platform's own
 // image types; with `file`, also that file's URL for file managers. Nothing
 // when there is no memory for the image.
-std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const save::Bytes& png, const QString& file = {});
+std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::Bytes& png, const QString& file = {});
 
 // The boxes copy and drag show: afterwards when the user is to be told
 // something about the picture (the copy has been made all the same), or
@@ -65,7 +65,7 @@ private:
     void copyToClipboard();
     void startDrag();
     // The dragged file's path, or empty when it cannot be written.
-    QString writeDragFile(const save::Bytes& png);
+    QString writeDragFile(const qr::Bytes& png);
     void tell(std::string_view done, const std::vector<std::string>& notes);
 
     PictureBox* box_;

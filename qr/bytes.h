@@ -1,4 +1,5 @@
-// The byte buffer qr/ passes around: a service's answer, a UTF-16 text.
+// The byte buffer the program passes around: a service's answer, a picture
+// file, a UTF-16 text.
 #pragma once
 
 #include <cstdint>

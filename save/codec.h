@@ -1,6 +1,6 @@
-// What the codecs share: the size checks every decoder makes before it
-// allocates pixels, a buffer that grows without throwing, and the frames the
-// decoders and encoders run their C library in.
+// What the codecs share: the size bound every decoder checks before it
+// allocates pixels, and the frames the decoders and encoders run their C
+// library in.
 #pragma once
 
 #include "save/image.h"
@@ -11,11 +11,6 @@
 #include <string>
 
 namespace save::codec {
-
-// The pixel bytes of a width x height image with `channels` bytes a pixel, or
-// nothing when a side is outside 1..kMaxImageDimension. Checked before any
-// pixel memory is allocated.
-std::optional<std::size_t> PixelBytes(long long width, long long height, int channels);
 
 // The reason each decoder gives, after its format's name, for a picture that
 // DecodedPixelBytes turns down.
@@ -29,10 +24,6 @@ std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, 
 // saved QR picture takes a few tens of KiB; room for the worst case would
 // cost more to clear than the encoding itself.
 inline constexpr std::size_t kInitialOutputBytes = 64 * 1024;
-
-// Resizes `buffer` to `size` bytes; nullptr when memory runs out. Called from
-// the C-style library functions, which must not see an exception.
-std::uint8_t* ResizeBuffer(Bytes* buffer, std::size_t size) noexcept;
 
 // The frame both library decoders run in: `job` gets the file's bytes, the
 // pixel bound and `pixels` to fill, then `run(&job)` decodes, or leaves a

@@ -1,6 +1,6 @@
 #include "save/module_layout.h"
 
-#include "save/codec.h"
+#include "save/image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +29,7 @@ int SmallestScannableSide(int modules) {
 }
 
 Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height) {
-    const auto size = codec::PixelBytes(width, height, 3);
+    const auto size = PixelBytes(width, height, 3);
     if (!size || !IsWellFormed(matrix)) return {};
     const int modules = matrix.modules;
     const int modulePx = ModulePixels(modules, width, height);
@@ -40,7 +40,7 @@ Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height) {
     }
 
     Image drawing{width, height, {}};
-    if (!codec::ResizeBuffer(&drawing.rgb, *size)) return {};
+    if (!ResizeBuffer(&drawing.rgb, *size)) return {};
     std::fill(drawing.rgb.begin(), drawing.rgb.end(), kLight);
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
     const int left = (width - modules * modulePx) / 2;

@@ -1,7 +1,7 @@
 // The saved file's name and the size boxes' numbers. Plain C++, no GUI.
 #pragma once
 
-#include "save/image.h"
+#include "save/image_file.h"
 
 #include <ctime>
 #include <optional>

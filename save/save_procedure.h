@@ -4,7 +4,7 @@
 
 #include "msgbox/msgbox.h"
 #include "qr/module_matrix.h"
-#include "save/image.h"
+#include "save/image_file.h"
 #include "save/naming.h"
 
 #include <ctime>

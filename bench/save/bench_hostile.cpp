@@ -22,7 +22,7 @@
 
 namespace {
 
-using save::Bytes;
+using qr::Bytes;
 
 struct Hostile {
     std::string name;

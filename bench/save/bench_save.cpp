@@ -7,7 +7,7 @@
 // removed at the end); runs: how many times each figure is measured, the
 // median is printed (default 21).
 #include "save/atomic_write.h"
-#include "save/image.h"
+#include "save/image_file.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
 
@@ -26,7 +26,7 @@
 
 namespace {
 
-using save::Bytes;
+using qr::Bytes;
 using save::Image;
 
 // Dark and light modules of 8 pixels in a fixed random pattern.

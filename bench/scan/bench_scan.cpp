@@ -144,7 +144,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
                 before ? " | nearest neighbour failing (zxing / zbar)" : "");
     for (const Case& c : corpus) {
         const save::Image shown = ServicePicture(c.payload);
-        const save::Bytes png = testsupport::PngBytes(shown);
+        const qr::Bytes png = testsupport::PngBytes(shown);
         const PictureCheck check = CheckPicture(ToQImage(shown), c.payload);
         if (!check.matrix) {
             std::printf("%-18s no module matrix read\n", c.name);
@@ -243,7 +243,7 @@ void Hostile() {
         {"noise 1024 x 1024", testsupport::NoisePicture(1024, 1024)},
     };
     for (const auto& c : cases) {
-        const save::Bytes png = testsupport::PngBytes(c.picture);
+        const qr::Bytes png = testsupport::PngBytes(c.picture);
         double checkMs = 0, saveMs = 0;
         const QImage shown = ToQImage(c.picture);
         PictureCheck check;

@@ -2,7 +2,7 @@
 // service on loopback, and saving what it shows; every picture is read back
 // with a QR decoder, and the codes of the button menus with ZXing's result
 // parser, as phones read them.
-#include "save/image.h"
+#include "save/image_file.h"
 #include "save/naming.h"
 #include "support/fake_platform.h"
 #include "support/qr_decode.h"
@@ -274,7 +274,7 @@ void TestEndToEnd::savedFilesRoundTrip() {
     QFile file(saved);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));
     const QByteArray bytes = file.readAll();
-    const auto image = save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+    const auto image = save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
     QVERIFY(image);
     QCOMPARE(image->width, size);
     QCOMPARE(image->height, size);

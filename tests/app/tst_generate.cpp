@@ -433,10 +433,10 @@ void TestGenerate::failedFetches_data() {
     QTest::addColumn<std::string>("message");
 
     const std::string html = "<html><body>404 Not Found</body></html>";
-    const auto stored = [](const save::Bytes& bytes) {
+    const auto stored = [](const qr::Bytes& bytes) {
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     };
-    const auto answer = [](const save::Bytes& bytes, std::string_view type) {
+    const auto answer = [](const qr::Bytes& bytes, std::string_view type) {
         return HttpAnswer(200, std::string(bytes.begin(), bytes.end()), type);
     };
     const std::string damaged = kFailed + "\n二维码图片服务返回的图片已损坏，无法显示。";
@@ -447,21 +447,21 @@ void TestGenerate::failedFetches_data() {
                                << kFailed + "\n二维码图片服务返回的内容是空的。";
     QTest::newRow("truncated PNG") << HttpAnswer(200, testsupport::SamplePng().substr(0, 40))
                                    << QByteArray::fromStdString(testsupport::SamplePng().substr(0, 40)) << damaged;
-    const save::Bytes beyondPalette = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
+    const qr::Bytes beyondPalette = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
                                                          fixtures::Idat({0, 1, 2}, 3), fixtures::Iend()});
     QTest::newRow("PNG pixel beyond its palette") << answer(beyondPalette, "image/png") << stored(beyondPalette)
                                                   << damaged;
     // 1025 x 1024 one-bit pixels in a few hundred bytes: over the window's bound.
-    const save::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
-                                                fixtures::Idat(save::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
+    const qr::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
+                                                fixtures::Idat(qr::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
     QTest::newRow("PNG of 1025 x 1024") << answer(wide, "image/png") << stored(wide) << tooLarge;
     // Larger than any picture is decoded: too large as well, not damaged.
-    const save::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
-                                                      fixtures::Idat(save::Bytes(7500, 0), 7500), fixtures::Iend()});
+    const qr::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
+                                                      fixtures::Idat(qr::Bytes(7500, 0), 7500), fixtures::Iend()});
     QTest::newRow("PNG claiming 60000 x 60000") << answer(beyondSide, "image/png") << stored(beyondSide) << tooLarge;
     // Two hundred bytes that would decode to 192 MiB: refused, not shown.
-    const save::Bytes flat(3 * 16 * 16, 0x80);
-    const save::Bytes bomb = fixtures::JpegClaiming(
+    const qr::Bytes flat(3 * 16 * 16, 0x80);
+    const qr::Bytes bomb = fixtures::JpegClaiming(
         fixtures::JpegFile(16, 16, fixtures::JpegColour::Rgb, flat, fixtures::JpegCoding::Arithmetic), 8192, 8192);
     QTest::newRow("JPEG bomb 8192 x 8192") << answer(bomb, "image/jpeg") << stored(bomb) << tooLarge;
     QTest::newRow("connection reset") << Answer{"HTTP/1.0 200 OK\r\n", Answer::Ending::Reset} << QByteArray()

@@ -10,15 +10,15 @@ Q_DECLARE_METATYPE(qr::FolderCheck)
 
 namespace {
 
-QByteArray ToBytes(const save::Bytes& bytes) {
+QByteArray ToBytes(const qr::Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 // A 1-bit grey PNG of width x height, all black: a few hundred bytes.
-save::Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
+qr::Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
     const std::size_t rowBytes = (width + 7) / 8;
     return fixtures::PngFile({fixtures::Ihdr(width, height, 1, 0),
-                              fixtures::Idat(save::Bytes(rowBytes * height, 0), rowBytes), fixtures::Iend()});
+                              fixtures::Idat(qr::Bytes(rowBytes * height, 0), rowBytes), fixtures::Iend()});
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ void TestGenerateFailure::causeLines_data() {
     const QString first = "生成二维码失败！建议减少字数试试！";
     const QByteArray none;
     const QString html = "<html><body>404</body></html>";
-    const save::Bytes sample = BlackPng(21, 21);
-    const save::Bytes twoColours = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3),
+    const qr::Bytes sample = BlackPng(21, 21);
+    const qr::Bytes twoColours = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3),
                                                       {"PLTE", {0, 0, 0, 255, 255, 255}},
                                                       fixtures::Idat({0, 1, 2}, 3),
                                                       fixtures::Iend()});
@@ -61,13 +61,13 @@ void TestGenerateFailure::causeLines_data() {
     row("empty answer", Failure::None, none, "二维码图片服务返回的内容是空的。");
     row("picture over 1024 x 1024 pixels", Failure::None, ToBytes(BlackPng(1025, 1024)),
         "二维码图片服务返回的图片太大，无法显示。");
-    row("picture truncated", Failure::None, ToBytes(save::Bytes(sample.begin(), sample.end() - 20)),
+    row("picture truncated", Failure::None, ToBytes(qr::Bytes(sample.begin(), sample.end() - 20)),
         "二维码图片服务返回的图片已损坏，无法显示。");
     row("palette index beyond the palette", Failure::None, ToBytes(twoColours),
         "二维码图片服务返回的图片已损坏，无法显示。");
     row("cannot connect", Failure::CannotConnect, none, "无法连接二维码图片服务，请稍后再试。");
     row("timed out", Failure::TimedOut, none, "二维码图片服务没有响应，请稍后再试。");
-    row("timed out mid-picture", Failure::TimedOut, ToBytes(save::Bytes(sample.begin(), sample.end() - 20)),
+    row("timed out mid-picture", Failure::TimedOut, ToBytes(qr::Bytes(sample.begin(), sample.end() - 20)),
         "二维码图片服务没有响应，请稍后再试。");
     row("interrupted", Failure::Interrupted, none, "与二维码图片服务的连接中断了，请稍后再试。");
     row("folder cannot be made", Failure::FolderUnusable, none,

@@ -142,7 +142,7 @@ void TestPictureCheck::takenAway_data() {
 void TestPictureCheck::takenAway() {
     QFETCH(save::Image, picture);
     QFETCH(QString, size);
-    const save::Bytes png = testsupport::PngBytes(picture);
+    const qr::Bytes png = testsupport::PngBytes(picture);
     const PictureCheck check = CheckPicture(ToQImage(picture), kHello);
     const std::vector<std::string> payloadInBoth{kHello, kHello};
 
@@ -168,7 +168,7 @@ void TestPictureCheck::takenAway() {
     QFile file(folder.filePath(QStringLiteral("2016年12月30日21时5分2秒二维码文件.png")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const auto saved = save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
+    const auto saved = save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()));
     QVERIFY(saved);
     if (check.matches) {
         QCOMPARE(message.text, std::string(save::kSavedText));

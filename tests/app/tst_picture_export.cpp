@@ -35,7 +35,7 @@ namespace {
 const std::string kPayload = "复制 copy 码\r\n";
 
 std::optional<std::string> ReadPng(const QByteArray& png, int side) {
-    const auto image = save::DecodeImage(save::Bytes(png.begin(), png.end()));
+    const auto image = save::DecodeImage(qr::Bytes(png.begin(), png.end()));
     if (!image || image->width != side || image->height != side) return std::nullopt;
     return qr::ReadQrPayload(image->rgb.data(), image->width, image->height, 3 * image->width);
 }
@@ -208,7 +208,7 @@ void TestPictureExport::copyTells() {
     if (note.isEmpty()) {
         QVERIFY(platform_.messages.empty());
         const QByteArray png = copied->data(QStringLiteral("image/png"));
-        const auto image = *save::DecodeImage(save::Bytes(png.begin(), png.end()));
+        const auto image = *save::DecodeImage(qr::Bytes(png.begin(), png.end()));
         QCOMPARE(qr::ReadQrPayloadWithZbar(image.rgb.data(), side, side, 3 * side), kPayload);
         QCOMPARE(ReadPng(png, side), kPayload);
         return;

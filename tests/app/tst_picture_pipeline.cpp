@@ -34,7 +34,7 @@ const std::string kMismatchLine = "注意：" + kMismatch;
 using testsupport::Chinese672;
 
 std::string Png(const save::Image& image) {
-    const save::Bytes png = testsupport::PngBytes(image);
+    const qr::Bytes png = testsupport::PngBytes(image);
     return std::string(png.begin(), png.end());
 }
 
@@ -42,7 +42,7 @@ std::optional<save::Image> SavedImage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
-    return save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+    return save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
 }
 
 // Whether zxing-cpp and zbar both read the file as `payload`.

@@ -2,7 +2,7 @@
 // saved files, and a capture of what a call prints on stderr.
 #pragma once
 
-#include "save/image.h"
+#include "save/image_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 namespace fixtures {
 
-using save::Bytes;
+using qr::Bytes;
 
 struct PngChunk {
     std::string type;

@@ -1,7 +1,7 @@
 // The converter: the saved formats read back byte by byte, and the sources
 // it reads.
 #include "fixtures.h"
-#include "save/image.h"
+#include "save/image_file.h"
 #include "save/module_layout.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // saved file, and every way the write can fail without harming what is there.
 #include "fixtures.h"
 #include "save/atomic_write.h"
-#include "save/image.h"
+#include "save/image_file.h"
 #include "save/save_procedure.h"
 #include "support/memory_limit.h"
 

@@ -110,7 +110,7 @@ save::Image NoisePicture(int width, int height) {
     return image;
 }
 
-save::Bytes PngBytes(const save::Image& image) {
+qr::Bytes PngBytes(const save::Image& image) {
     const auto png = save::EncodeImage(image, save::ImageFormat::Png);
     if (!png) throw std::runtime_error("the picture does not encode");
     return *png;

@@ -3,7 +3,7 @@
 // modules), and hostile ones made to keep a decoder busy.
 #pragma once
 
-#include "save/image.h"
+#include "save/image_file.h"
 
 #include <string>
 
@@ -52,6 +52,6 @@ save::Image PlainPicture(int width, int height, std::uint8_t grey);
 save::Image NoisePicture(int width, int height);
 
 // `image` as a PNG file's bytes.
-save::Bytes PngBytes(const save::Image& image);
+qr::Bytes PngBytes(const save::Image& image);
 
 }  // namespace testsupport

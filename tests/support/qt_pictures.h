@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/qt_image.h"
-#include "save/image.h"
+#include "save/image_file.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -18,7 +18,7 @@ inline save::Image JpegRoundTrip(const save::Image& image, int quality) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     ToQImage(image).save(&buffer, "JPG", quality);
-    return *save::DecodeImage(save::Bytes(bytes.begin(), bytes.end()));
+    return *save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()));
 }
 
 }  // namespace testsupport
