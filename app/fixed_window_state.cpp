@@ -78,6 +78,7 @@ QWidget& MakeFixedFrame(QWidget& window) {
         (new CaptionBar(window))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
         clientArea = new QWidget(&window);
         clientArea->setObjectName(QStringLiteral("客户区"));
+        clientArea->setAccessibleName(clientArea->objectName());
         clientArea->setGeometry(0, kCaptionBarHeight, kClientWidth, kClientHeight);
     }
     const QSize windowSize(kClientWidth, kClientHeight + (onWayland ? kCaptionBarHeight : 0));
