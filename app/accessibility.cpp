@@ -1,5 +1,6 @@
 #include "app/accessibility.h"
 
+#include "app/caption_bar.h"
 #include "app/controls.h"
 #include "app/window_controls.h"
 
@@ -94,7 +95,10 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State state = AccessibleWithMenu::state();
-        state.pressed = static_cast<const MenuButton*>(widget())->isDown();
+        const auto* button = static_cast<const MenuButton*>(widget());
+        state.pressed = button->isDown();
+        // Qt keeps it the focus widget of the window while its menu is open.
+        if (button->contextMenu()->isVisible()) state.focused = false;
         return state;
     }
     QStringList actionNames() const override { return QStringList{pressAction()} + AccessibleWithMenu::actionNames(); }
@@ -106,15 +110,31 @@ public:
     }
 };
 
+// The caption bar the window draws itself, heard as a title bar saying the
+// window's caption.
+class AccessibleCaptionBar : public QAccessibleWidget {
+public:
+    explicit AccessibleCaptionBar(CaptionBar* bar) : QAccessibleWidget(bar, QAccessible::TitleBar) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return widget()->window()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
     // Announced as a frame with its caption.
     if (className == QLatin1String("MainWindow"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("PictureBox")) return new AccessiblePictureBox(static_cast<PictureBox*>(object));
     if (className == QLatin1String("MenuButton")) return new AccessibleMenuButton(static_cast<MenuButton*>(object));
-    // The pages of a tab control are panes named by their headers.
-    if (className == QLatin1String("QWidget") && qobject_cast<TabControl*>(object->parent()))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+    if (className != QLatin1String("QWidget")) return nullptr;
+    if (auto* bar = dynamic_cast<CaptionBar*>(object)) return new AccessibleCaptionBar(bar);
+    // A plain container given a name (a page of the tab control, named by
+    // its header; the client area below the caption bar) is a pane; unnamed,
+    // it would be a filler.
+    auto* container = static_cast<QWidget*>(object);
+    if (!container->accessibleName().isEmpty()) return new QAccessibleWidget(container, QAccessible::Pane);
     return nullptr;
 }
 

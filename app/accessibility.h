@@ -14,11 +14,13 @@ class QWidget;
 
 // Makes screen readers see the window's own widgets as above: MainWindow a
 // frame (a plain top-level QWidget would be an unnamed filler to them), the
-// pages of a TabControl panes, a PictureBox an image whose description says
-// whether a QR code is shown, a MenuButton a push button named by its
-// caption. The actions of a PictureBox and a MenuButton include the widget's
-// own actions, and their open context menu is their child. Installed once,
-// whoever asks first; the constructors of those widgets ask.
+// pages of a TabControl and other plain containers given a name panes, the
+// CaptionBar a title bar named by the window's caption, a PictureBox an image
+// whose description says whether a QR code is shown, a MenuButton a push
+// button named by its caption, not focused while its menu is open. The
+// actions of a PictureBox and a MenuButton include the widget's own actions,
+// and their open context menu is their child. Installed once, whoever asks
+// first; the constructors of those widgets ask.
 void InstallAccessibleInterfaces();
 
 // The accessible name of an edit box from the caption of the label in front

@@ -1,10 +1,13 @@
 #include "app/caption_bar.h"
 
+#include "app/controls.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWindow>
 
 namespace {
@@ -67,6 +70,13 @@ CaptionBar::CaptionBar(QWidget& window)
     connect(closeBox_, &QPushButton::clicked, &window, &QWidget::close);
     systemMenu_->addAction(minimizeBox_->accessibleName(), &window, &QWidget::showMinimized);
     systemMenu_->addAction(closeBox_->accessibleName(), &window, &QWidget::close);
+    // The keys an X11 window manager takes for its title bar; a compositor
+    // that binds nothing there would let Alt+Space type a space. Taken as
+    // shortcuts, they never reach the focused field.
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), &window), &QShortcut::activated, this,
+            [this] { PopUpMenu(*systemMenu_, mapToGlobal(QPoint(iconRect().left(), height())), true); });
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), &window), &QShortcut::activated, &window,
+            &QWidget::close);
     window.installEventFilter(this);
 }
 
@@ -119,7 +129,7 @@ void CaptionBar::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (iconRect().contains(event->position().toPoint()))
-        systemMenu_->popup(mapToGlobal(QPoint(iconRect().left(), height())));
+        PopUpMenu(*systemMenu_, mapToGlobal(QPoint(iconRect().left(), height())), false);
     else if (QWindow* handle = window_.windowHandle())
         handle->startSystemMove();
 }
@@ -130,5 +140,5 @@ void CaptionBar::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CaptionBar::contextMenuEvent(QContextMenuEvent* event) {
-    systemMenu_->popup(event->globalPos());
+    PopUpMenu(*systemMenu_, event->globalPos(), event->reason() != QContextMenuEvent::Mouse);
 }

@@ -15,8 +15,11 @@ inline constexpr int kCaptionBarHeight = 24;
 // the window's top, kCaptionBarHeight high: the window's icon and caption, a
 // minimize box (最小化) and a close box (关闭), no maximize. A drag on the bar
 // moves the window, a double-click does nothing, a right-click or a click on
-// the icon opens the system menu with the same two entries. Nothing on it is
-// a Tab stop.
+// the icon opens the system menu with the same two entries. Alt+Space opens
+// that menu below the icon, its first entry selected, and Alt+F4 closes the
+// window, from whichever control has the focus, as a window manager's keys
+// do where a compositor binds neither. Screen readers hear the bar as the
+// window's title bar. Nothing on it is a Tab stop.
 class CaptionBar : public QWidget {
 public:
     explicit CaptionBar(QWidget& window);

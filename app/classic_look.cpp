@@ -29,8 +29,16 @@ void PaintWithPalette(QWidget& window) {
     QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
     style->setParent(&window);
     window.setStyle(style);
-    for (QWidget* child : window.findChildren<QWidget*>())
+    for (QWidget* child : window.findChildren<QWidget*>()) {
         child->setStyle(style);
+        // A popup is a window of its own, which takes the desktop's font and
+        // palette unless told to take its parent's.
+        if (child->isWindow()) {
+            child->setAttribute(Qt::WA_WindowPropagation);
+            child->setFont(child->parentWidget()->font());
+            child->setPalette(child->parentWidget()->palette());
+        }
+    }
 }
 
 void FillWith(QWidget& widget, const QColor& colour) {

@@ -19,7 +19,8 @@ QPalette ClassicPalette();
 
 // Gives `window` and every widget now inside it one style that paints with
 // the palette it is given, owned by `window`: Qt hands a widget's style on to
-// none of its children.
+// none of its children. The popups among them (menus) take their parent's
+// font and palette as well, which Qt hands on to no window.
 void PaintWithPalette(QWidget& window);
 
 // `widget` paints its whole background in `colour`.

@@ -174,6 +174,15 @@ void MenuButton::keyPressEvent(QKeyEvent* event) {
 
 void MenuButton::openMenu(const QPoint& globalPos, bool byKey) {
     if (menu_->isEmpty()) return;
-    menu_->popup(globalPos);
-    if (byKey) menu_->setActiveAction(menu_->actions().constFirst());
+    // Heard as the button's menu, not an unnamed popup.
+    menu_->setAccessibleName(accessibleName().isEmpty() ? text() : accessibleName());
+    PopUpMenu(*menu_, globalPos, byKey);
+}
+
+void PopUpMenu(QMenu& menu, const QPoint& globalPos, bool byKey) {
+    menu.popup(globalPos);
+    // Qt leaves the focus with the widget below, which screen readers would
+    // go on announcing; it comes back there when the menu closes.
+    menu.setFocus(Qt::PopupFocusReason);
+    if (byKey) menu.setActiveAction(menu.actions().constFirst());
 }

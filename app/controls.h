@@ -97,10 +97,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+// Opens `menu` at `globalPos` with the keyboard focus, so screen readers
+// announce the menu, not the widget it belongs to; opened by a key, its first
+// entry is selected, so Enter chooses it. `menu` has at least one entry.
+void PopUpMenu(QMenu& menu, const QPoint& globalPos, bool byKey);
+
 // A push button with a context menu beside its click: a right-click, or the
 // Menu key or Shift+F10 while it has the focus, opens the menu (by a key
-// below the button, its first entry selected, so Enter chooses it). The
-// click stays the button's own.
+// below the button, its first entry selected, so Enter chooses it); the open
+// menu holds the focus and is named by the button. The click stays the
+// button's own.
 class MenuButton : public QPushButton {
     Q_OBJECT
 public:

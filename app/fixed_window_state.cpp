@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -77,14 +78,13 @@ QWidget& MakeFixedFrame(QWidget& window) {
         (new CaptionBar(window))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
         clientArea = new QWidget(&window);
         clientArea->setObjectName(QStringLiteral("客户区"));
+        clientArea->setAccessibleName(clientArea->objectName());
         clientArea->setGeometry(0, kCaptionBarHeight, kClientWidth, kClientHeight);
     }
     const QSize windowSize(kClientWidth, kClientHeight + (onWayland ? kCaptionBarHeight : 0));
+    // Tiling compositors (sway) float a window whose minimum and maximum
+    // sizes are equal, at its own size, and decide so when it first appears.
     window.setFixedSize(windowSize);
-    // A Wayland compositor may impose its maximized size, which Qt 6.4 must
-    // then take or die of a protocol error: there the window only has a
-    // minimum size and goes back to its own after the state is undone.
-    if (onWayland) window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     new FixedWindowState(window, windowSize, onWayland);
     return *clientArea;
 }
@@ -103,6 +103,18 @@ FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland)
 }
 
 bool FixedWindowState::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* handle = window_.windowHandle();
+    if (onWayland_ && event->type() == QEvent::Show && watched == &window_ && handle && window_.maximumSize() == size_)
+        handle->installEventFilter(this);
+    // A Wayland compositor may impose its maximized size, which Qt 6.4 must
+    // then take or die of a protocol error. Once the first frame is on the
+    // screen, floating or tiling has been decided: from then on the window
+    // keeps only its minimum size and goes back to its own after a state is
+    // undone.
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); });
+    }
     if (watched != &window_) return false;
     // A compositor's maximized size must be taken before the window may
     // leave the state: answering it with another size is a protocol error.

@@ -16,6 +16,8 @@ inline constexpr int kClientHeight = 324;
 // compositor imposes; minimizing is kept. On Wayland alone, where Qt 6.4's
 // own title bar always offers maximize and a resizable edge, the window is
 // frameless and draws its own CaptionBar above the client area, a child widget
-// then; there it only has a minimum size, as a compositor may impose its
-// maximized size for a moment. Elsewhere the client area is `window` itself.
+// then. Its minimum and maximum sizes are equal until its first frame is
+// shown, so tiling compositors (sway) float it at its size; on Wayland it then
+// keeps only its minimum size, as a compositor may impose its maximized size
+// for a moment. Elsewhere the client area is `window` itself.
 QWidget& MakeFixedFrame(QWidget& window);

@@ -71,10 +71,12 @@ void MainWindow::wireEvents() {
     // are a second action in the button's menu.
     connect(controls_.generateCard->addMenuEntry(QStringLiteral("生成通讯录二维码")), &QAction::triggered, this,
             &MainWindow::GenerateContactQr);
-    controls_.generateCard->setToolTip(QStringLiteral("右键单击可生成手机扫描后能直接存为联系人的通讯录二维码。"));
+    controls_.generateCard->setToolTip(
+        QStringLiteral("右键单击（或按菜单键、Shift+F10）可生成手机扫描后能直接存为联系人的通讯录二维码。"));
     connect(controls_.generateWifi->addMenuEntry(QStringLiteral("生成连网二维码")), &QAction::triggered, this,
             &MainWindow::GenerateWifiJoinQr);
-    controls_.generateWifi->setToolTip(QStringLiteral("右键单击可生成手机扫描后能直接连上这个网络的二维码。"));
+    controls_.generateWifi->setToolTip(
+        QStringLiteral("右键单击（或按菜单键、Shift+F10）可生成手机扫描后能直接连上这个网络的二维码。"));
     for (const auto& choice : {std::pair{controls_.jpg, "jpg"}, {controls_.png, "png"}, {controls_.bmp, "bmp"}}) {
         RadioBox* radio = choice.first;
         connect(radio, &QAbstractButton::clicked, this,

@@ -68,11 +68,10 @@ PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<
       copy_(menu_->addAction(QStringLiteral("复制图片"))) {
     connect(copy_, &QAction::triggered, this, &PictureExport::copyToClipboard);
     // What the box shows decides, without decoding and scaling the picture
-    // for an entry that may well not be used; the entry's shortcut and its
-    // screen-reader action follow it as well.
-    const auto greyWithoutPicture = [this] { copy_->setEnabled(!box_->shownImage().isNull()); };
-    connect(box, &PictureBox::pictureChanged, this, greyWithoutPicture);
-    greyWithoutPicture();
+    // for an entry that may well not be used. Greyed only while the menu is
+    // open: the keys and screen readers see no grey, and are told instead.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { copy_->setEnabled(!box_->shownImage().isNull()); });
+    connect(menu_, &QMenu::aboutToHide, this, [this] { copy_->setEnabled(true); });
     box->installEventFilter(this);
 }
 
@@ -86,6 +85,10 @@ void PictureExport::tell(std::string_view done, const std::vector<std::string>& 
 
 // The copy is made even of a picture the user is warned about: the box says so.
 void PictureExport::copyToClipboard() {
+    if (box_->shownImage().isNull()) {
+        platform_.messageBox(std::string(kNothingToCopyText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
+        return;
+    }
     std::vector<std::string> notes;
     bool outOfMemory = false;
     try {

@@ -31,6 +31,9 @@ std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::B
 // something about the picture (the copy has been made all the same), or
 // instead when memory ran out.
 inline constexpr std::string_view kCopiedText = "图片已复制到剪贴板。";
+// Said, as a save says it, when 复制图片 comes by its keys or from a screen
+// reader while the box shows no picture.
+inline constexpr std::string_view kNothingToCopyText = "还没有生成二维码！请先生成，再复制！";
 inline constexpr std::string_view kDraggedText = "图片已拖出。";
 inline constexpr std::string_view kCopyFailedText = "复制失败！内存不足，请把图片大小改小一些再试。";
 inline constexpr std::string_view kDragFailedText = "拖出失败！内存不足，请把图片大小改小一些再试。";
@@ -45,7 +48,10 @@ public:
     PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture);
     ~PictureExport() override;
 
-    // The context menu and its one entry, "复制图片".
+    // The context menu and its one entry, "复制图片", greyed while the menu
+    // is open over a box that shows no picture. Triggered without a picture
+    // (by its keys, or by a screen reader), it copies nothing and a box says
+    // so.
     QMenu* menu() const { return menu_; }
     QAction* copyAction() const { return copy_; }
 

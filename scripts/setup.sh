@@ -14,7 +14,7 @@ packages=(
   default-jre-headless libzxing-javase-java libzxing-core-java libjcommander-java  # ZXing's result parser: what phones make of the Wi-Fi and contact codes
   fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
   xvfb xauth openbox xfwm4 icewm fluxbox dbus-daemon x11-utils wmctrl  # window tests that need a real X server and window managers
-  weston qt6-wayland  # the window under a Wayland compositor
+  weston sway qt6-wayland  # the window under Wayland compositors (sway: tiling)
   lintian desktop-file-utils appstream dpkg-dev fakeroot file  # packaging and its checks
   librsvg2-bin  # the icons are rendered from one SVG
   groff-base  # the manual pages are checked

@@ -1,5 +1,6 @@
 // The window under the desktop's theme and font: every caption readable and
 // whole, whatever colours and font size the desktop brings.
+#include "app/layout_font.h"
 #include "support/fake_platform.h"
 #include "window_driver.h"
 
@@ -8,12 +9,12 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
-#include <QMenu>
 #include <QtTest>
 
 #include <cmath>
@@ -170,6 +171,7 @@ void TestDesktopLook::cleanup() {
     QApplication::setStyle(QStyleFactory::create(styleName_));
     QApplication::setPalette(palette_);
     QApplication::setFont(font_);
+    QApplication::setFont(font_, "QMenu");
 }
 
 // A dark Qt or GTK theme reaches the program as the application's style and
@@ -346,14 +348,28 @@ void TestDesktopLook::labelsShareTheirBackground() {
 }
 
 // The buttons' menus and the picture's copy menu are drawn in the window's
-// style, not in the desktop theme's.
+// style, font and colours, not in the desktop theme's: a dark theme and a
+// large desktop font, menus' own included, reach them not.
 void TestDesktopLook::menusDrawnAsTheWindow() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(DarkPalette());
+    QFont large = QApplication::font();
+    large.setPixelSize(20);
+    QApplication::setFont(large);
+    large.setPixelSize(24);
+    QApplication::setFont(large, "QMenu");
     MainWindow window(platform_);
     const QList<QMenu*> menus = window.findChildren<QMenu*>();
     QVERIFY(menus.size() >= 3);
-    for (const QMenu* menu : menus)
+    for (const QMenu* menu : menus) {
         QCOMPARE(menu->style(), window.style());
+        QCOMPARE(menu->font().pixelSize(), kLayoutFontPixelSize);
+        QCOMPARE(menu->font().family(), window.font().family());
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Highlight})
+            QCOMPARE(menu->palette().color(role), menu->parentWidget()->palette().color(role));
+        for (auto role : {QPalette::WindowText, QPalette::Text})
+            QCOMPARE(menu->palette().color(role), QColor(Qt::black));
+    }
 }
 
 QTEST_MAIN(TestDesktopLook)

@@ -222,7 +222,8 @@ void TestGenerate::menuByKeyboard_data() {
 }
 
 // The key opens the menu under the focused button with its entry selected,
-// and Enter chooses it.
+// and Enter chooses it. Screen readers hear the menu, named by the button,
+// as what holds the focus.
 void TestGenerate::menuByKeyboard() {
     QFETCH(QString, button);
     QFETCH(int, page);
@@ -245,6 +246,11 @@ void TestGenerate::menuByKeyboard() {
     QVERIFY(menu->isVisible());
     QCOMPARE(menu->geometry().topLeft(), menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     QVERIFY(menu->activeAction());
+    QAccessibleInterface* accessibleButton = QAccessible::queryAccessibleInterface(menuButton);
+    QAccessibleInterface* accessibleMenu = QAccessible::queryAccessibleInterface(menu);
+    QCOMPARE(accessibleMenu->text(QAccessible::Name), QStringLiteral("生成二维码"));
+    QVERIFY(accessibleMenu->state().focused);
+    QVERIFY(!accessibleButton->state().focused);
     QTest::keyClick(menu, Qt::Key_Return);
     QVERIFY(!menu->isVisible());
 
@@ -261,10 +267,12 @@ void TestGenerate::menuByMouseAndScreenReader_data() {
     QTest::addColumn<QString>("tip");
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("card") << "按钮2" << 1 << kContactEntry
-                          << QStringLiteral("右键单击可生成手机扫描后能直接存为联系人的通讯录二维码。")
+                          << QStringLiteral(
+                                 "右键单击（或按菜单键、Shift+F10）可生成手机扫描后能直接存为联系人的通讯录二维码。")
                           << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无"));
     QTest::newRow("wifi") << "按钮5" << 4 << kWifiJoinEntry
-                          << QStringLiteral("右键单击可生成手机扫描后能直接连上这个网络的二维码。")
+                          << QStringLiteral(
+                                 "右键单击（或按菜单键、Shift+F10）可生成手机扫描后能直接连上这个网络的二维码。")
                           << QStringList{"编辑框_网络名称=a", "编辑框_密码=无"};
 }
 

@@ -234,7 +234,8 @@ void TestPictureExport::copyOutOfMemory() {
 }
 
 // Ctrl+Shift+C from any control and the picture box's accessible action do
-// what 复制图片 does, and nothing while it is greyed out.
+// what 复制图片 does; without a picture, where the menu's entry would be
+// greyed, a box says there is nothing to copy.
 void TestPictureExport::copyWithoutMouse_data() {
     // clang-format off
     QTest::addColumn<QString>("how");
@@ -271,6 +272,8 @@ void TestPictureExport::copyWithoutMouse() {
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     if (!picture) {
         QVERIFY(!copied || !copied->hasImage());
+        QCOMPARE(platform_.messages,
+                 (std::vector<ShownMessage>{{std::string(kNothingToCopyText), msgbox::kStopIcon, "错误"}}));
         return;
     }
     QVERIFY(copied);

@@ -2,13 +2,14 @@
 // in a private runtime folder. The window draws its own caption bar, which
 // offers no maximize; maximize and fullscreen requests, as the compositor's
 // keys send them, and a new size, as a drag on an edge would bring it,
-// neither end the program nor change the window's size. Skips when weston or
-// Qt's Wayland plugin is missing.
+// neither end the program nor change the window's size. A headless sway, run as an ordinary
+// user, floats the window at its own size and gets it back from fullscreen.
+// Skips when weston, sway or Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
 #include "app/caption_bar.h"
-#include "app/main_window.h"
 #include "app/command_line.h"
+#include "app/main_window.h"
 #include "child_processes.h"
 #include "window_driver.h"
 
@@ -16,14 +17,23 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -64,6 +74,92 @@ private:
     bool running_ = false;
 };
 
+// sway, headless, as an ordinary user (it refuses root: as root it runs as
+// "nobody"), with its runtime folder, stopped with what it started when this
+// goes.
+class HeadlessSway {
+public:
+    HeadlessSway() {
+        if (!runtime_.isValid() || QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty()) return;
+        const QByteArray folder = QFile::encodeName(runtime_.path());
+        QFile config(QDir(runtime_.path()).filePath(QStringLiteral("config")));
+        if (!config.open(QIODevice::WriteOnly) || config.write("output * resolution 1280x800\nxwayland disable\n") < 0)
+            return;
+        config.close();
+        QString program = QStringLiteral("sway");
+        QStringList arguments{QStringLiteral("-c"), config.fileName()};
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::chown(folder.constData(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+                QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+                return;
+            ::chmod(QFile::encodeName(config.fileName()).constData(), 0644);
+            arguments = QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                    QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups", "--", program} +
+                        arguments;
+            program = QStringLiteral("setpriv");
+        }
+        QProcessEnvironment environment;
+        for (const QString& setting :
+             {QStringLiteral("XDG_RUNTIME_DIR=") + runtime_.path(), QStringLiteral("HOME=") + runtime_.path(),
+              QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("WLR_BACKENDS=headless"),
+              QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1"), QStringLiteral("WLR_RENDERER=pixman")})
+            environment = WithChanges(environment, {setting});
+        sway_.emplace(program, arguments, environment, QProcess::ForwardedChannels);
+        if (!sway_->process().waitForStarted(10'000)) return;
+        // Its sockets appear once it serves clients; ten seconds at most.
+        const QDir dir(runtime_.path());
+        QTest::qWaitFor(
+            [&] {
+                return !dir.entryList({"wayland-?"}, QDir::System).isEmpty() &&
+                       !dir.entryList({"sway-ipc.*.sock"}, QDir::System).isEmpty();
+            },
+            10'000);
+        const QStringList wayland = dir.entryList({"wayland-?"}, QDir::System);
+        const QStringList ipc = dir.entryList({"sway-ipc.*.sock"}, QDir::System);
+        if (wayland.isEmpty() || ipc.isEmpty()) return;
+        display_ = dir.filePath(wayland.constFirst());
+        ipc_ = dir.filePath(ipc.constFirst());
+    }
+    // The Wayland socket's path; "" when sway did not start.
+    const QString& display() const { return display_; }
+    QString runtimeFolder() const { return runtime_.path(); }
+    // swaymsg's answer to `arguments`, JSON.
+    QJsonDocument ask(const QStringList& arguments) const {
+        const ChildRun run = RunChild(QStringLiteral("swaymsg"), QStringList{"-s", ipc_, "-r"} + arguments,
+                                      QProcessEnvironment::systemEnvironment(), 10'000);
+        return QJsonDocument::fromJson(run.output);
+    }
+
+private:
+    QTemporaryDir runtime_;
+    std::optional<GroupProcess> sway_;
+    QString display_;
+    QString ipc_;
+};
+
+// The window of process `pid` in sway's tree, with "type" "floating_con"
+// when it floats; empty when sway shows no such window.
+QJsonObject SwayWindow(const QJsonObject& node, qint64 pid) {
+    if (node.value(QStringLiteral("pid")).toInteger() == pid) return node;
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(QLatin1String(children)).toArray()) {
+            const QJsonObject found = SwayWindow(child.toObject(), pid);
+            if (!found.isEmpty()) return found;
+        }
+    }
+    return {};
+}
+
+// Floating, at the window's own size, not fullscreen.
+bool FloatsAtItsSize(const QJsonObject& window) {
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    return window.value(QStringLiteral("type")).toString() == QLatin1String("floating_con") &&
+           rect.value(QStringLiteral("width")).toInt() == kWindowSize.width() &&
+           rect.value(QStringLiteral("height")).toInt() == kWindowSize.height() &&
+           window.value(QStringLiteral("fullscreen_mode")).toInt() == 0;
+}
+
 // Runs this program with `arguments` on `weston`, 30 seconds at most; with
 // `protocolLog`, the child's standard error carries every request it sent
 // the compositor. A protocol error ends the child, not the test.
@@ -74,6 +170,32 @@ ChildRun RunOnWeston(const HeadlessWeston& weston, const QStringList& arguments,
     return RunChild(QCoreApplication::applicationFilePath(), arguments,
                     WithChanges(QProcessEnvironment::systemEnvironment(), changes), 30'000);
 }
+
+// Once the window's first frame is out: from then on it takes a size the
+// compositor imposes (its maximum is lifted), and Qt 6.4 no longer fails a
+// maximize that arrives while the first configure is on its way.
+bool WaitForFirstFrame(QWidget& window) {
+    return QTest::qWaitFor([&] { return window.maximumHeight() == QWIDGETSIZE_MAX; }, 10'000);
+}
+
+// Calls `seen` after every resize and state change of `window`.
+class EventWatch : public QObject {
+public:
+    EventWatch(QWidget& window, std::function<void()> seen) : window_(window), seen_(std::move(seen)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange))
+            seen_();
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> seen_;
+};
 
 }  // namespace
 
@@ -87,18 +209,21 @@ int ShowAndRequest(int argc, char** argv, std::string_view request) {
     FakePlatform platform;
     MainWindow window(platform);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 3;
-    // A moment after the window appeared, as a user's key comes: Qt 6.4
-    // still fails a maximize that arrives while the first configure is on
-    // its way.
-    QTest::qWait(1000);
+    if (!QTest::qWaitForWindowExposed(&window) || !WaitForFirstFrame(window)) return 3;
+    // The window leaves its own state or size, as the compositor grants the
+    // request, then comes back to it.
+    bool left = false;
+    EventWatch watch(window,
+                     [&] { left = left || window.windowState() != Qt::WindowNoState || window.size() != kWindowSize; });
     if (request == "resized")
         window.windowHandle()->resize(900, 500);
     else
         window.windowHandle()->setWindowStates(request == "fullscreen" ? Qt::WindowFullScreen : Qt::WindowMaximized);
-    // Let the compositor answer and the window answer it back.
-    QTest::qWait(1500);
-    return window.windowState() == Qt::WindowNoState && window.size() == kWindowSize ? 0 : 1;
+    return QTest::qWaitFor(
+               [&] { return left && window.windowState() == Qt::WindowNoState && window.size() == kWindowSize; },
+               10'000)
+               ? 0
+               : 1;
 }
 
 // Child mode: the window's own caption bar, on the Wayland display of the
@@ -111,6 +236,7 @@ private slots:
     void initTestCase();
     void noMaximizeAnywhere();
     void controlsKeepTheirPlaces();
+    void screenReadersNameBarAndClientArea();
     void doubleClickKeepsTheWindow();
     void minimizeAsksTheCompositor();
     void closeBoxCloses();
@@ -127,7 +253,7 @@ void TestCaptionBar::initTestCase() {
     window_ = std::make_unique<MainWindow>(platform_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTest::qWait(1000);
+    QVERIFY(WaitForFirstFrame(*window_));
     bar_ = Find(*window_, "标题栏");
 }
 
@@ -177,9 +303,20 @@ void TestCaptionBar::controlsKeepTheirPlaces() {
     QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("二维码生成器ByVelkrand"));
 }
 
+// Not unnamed fillers: the bar a title bar saying the caption, the client
+// area a pane with a name.
+void TestCaptionBar::screenReadersNameBarAndClientArea() {
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(bar_);
+    QCOMPARE(bar->role(), QAccessible::TitleBar);
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("二维码生成器ByVelkrand"));
+    QAccessibleInterface* client = QAccessible::queryAccessibleInterface(Find(*window_, "客户区"));
+    QCOMPARE(client->role(), QAccessible::Pane);
+    QVERIFY(!client->text(QAccessible::Name).isEmpty());
+}
+
+// The parent's protocol log shows that nothing asked to maximize.
 void TestCaptionBar::doubleClickKeepsTheWindow() {
     QTest::mouseDClick(bar_, Qt::LeftButton, {}, QPoint(300, kCaptionBarHeight / 2));
-    QTest::qWait(500);
     QCOMPARE(window_->windowState(), Qt::WindowNoState);
     QCOMPARE(window_->size(), kWindowSize);
 }
@@ -211,6 +348,7 @@ private slots:
     void refusedStatesKeepTheProgram_data();
     void refusedStatesKeepTheProgram();
     void captionBarOffersNoMaximize();
+    void swayFloatsTheWindow();
 };
 
 void TestWayland::preferredPlatform_data() {
@@ -281,6 +419,35 @@ void TestWayland::captionBarOffersNoMaximize() {
     QVERIFY(!child.errors.contains(".set_fullscreen("));
 }
 
+// sway tiles every window but one whose minimum and maximum sizes are
+// equal; tiled, the window would lose what falls outside its tile. Its
+// fullscreen key (a command here) leaves the window floating at its size.
+void TestWayland::swayFloatsTheWindow() {
+    const HeadlessSway sway;
+    if (sway.display().isEmpty()) QSKIP("needs sway, run headless as an ordinary user (setpriv and nobody as root)");
+    QProcess child;
+    child.setProcessEnvironment(
+        WithChanges(QProcessEnvironment::systemEnvironment(),
+                    {QStringLiteral("XDG_RUNTIME_DIR=") + sway.runtimeFolder(),
+                     QStringLiteral("WAYLAND_DISPLAY=") + sway.display(), "QT_QPA_PLATFORM=wayland", "DISPLAY"}));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--show")});
+    QVERIFY(child.waitForStarted(10'000));
+    const auto window = [&] { return SwayWindow(sway.ask({"-t", "get_tree"}).object(), child.processId()); };
+    const bool shown =
+        QTest::qWaitFor([&] { return !window().isEmpty() || child.state() == QProcess::NotRunning; }, 20'000);
+    if (child.state() == QProcess::NotRunning && child.exitCode() == kNoWaylandPlugin)
+        QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
+    QVERIFY2(shown && !window().isEmpty(), "sway showed no window within 20 seconds");
+    QVERIFY2(FloatsAtItsSize(window()), QJsonDocument(window()).toJson().constData());
+
+    sway.ask({QStringLiteral("[pid=%1] fullscreen enable").arg(child.processId())});
+    QVERIFY(window().value(QStringLiteral("fullscreen_mode")).toInt() != 0 || FloatsAtItsSize(window()));
+    QTRY_VERIFY2_WITH_TIMEOUT(FloatsAtItsSize(window()), QJsonDocument(window()).toJson().constData(), 10'000);
+    QCOMPARE(child.state(), QProcess::Running);
+    child.kill();
+    child.waitForFinished(3000);
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--request") return ShowAndRequest(argc, argv, argv[2]);
     if (argc == 2 && std::string_view(argv[1]) == "--caption-bar") {
@@ -288,6 +455,14 @@ int main(int argc, char** argv) {
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
         TestCaptionBar checks;
         return QTest::qExec(&checks, 1, argv);
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--show") {
+        QApplication app(argc, argv);
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
+        FakePlatform platform;
+        MainWindow window(platform);
+        window.show();
+        return app.exec();
     }
     if (argc == 2 && std::string_view(argv[1]) == "--preferred-platform") {
         qputenv("QT_QPA_PLATFORM", PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
