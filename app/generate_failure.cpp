@@ -30,7 +30,8 @@ std::string Cause(const qr::FetchResult& fetched) {
     const std::string& path = fetched.failedPath;
     switch (fetched.failure) {
     case qr::FetchFailure::None: return AnswerCause(fetched.body);
-    case qr::FetchFailure::NotSent: return {};  // a text too long for the request: the first line says it
+    case qr::FetchFailure::NotSent: return {};    // a text too long for the request: the first line says it
+    case qr::FetchFailure::Abandoned: return {};  // the program is ending: no box is shown
     case qr::FetchFailure::Unusable: return "二维码图片服务返回的不是图片。";
     case qr::FetchFailure::CannotConnect: return "无法连接二维码图片服务，请稍后再试。";
     case qr::FetchFailure::TimedOut: return "二维码图片服务没有响应，请稍后再试。";

@@ -179,7 +179,10 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
         // The fetch and the read-back run on this thread: the window takes no
         // input meanwhile.
         BusyWhileFetching busy;
-        fetched = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress));
+        fetched = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress),
+                                       [&busy] { return busy.keepWaiting(); });
+        // The program is ending: nothing more to show or say.
+        if (fetched.failure == qr::FetchFailure::Abandoned) return;
         // A copy: the failure message names what is wrong with the bytes.
         controls_.picture->setPicture(fetched.body);
         shownPayload_ = qr::SymbolText(plan);

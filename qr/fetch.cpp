@@ -23,6 +23,9 @@ struct UrlHandleDeleter {
 struct EasyHandleDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
+struct MultiHandleDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -104,6 +107,7 @@ int CheckPeer(void* context, char*, char*, int, int) {
 FetchFailure FailureOf(CURLcode code, const Transfer& transfer) {
     switch (code) {
     case CURLE_OK: return FetchFailure::None;
+    case CURLE_FAILED_INIT:
     case CURLE_URL_MALFORMAT: return FetchFailure::NotSent;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -138,10 +142,48 @@ private:
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
+// The transfer's end as libcurl reports it, or nothing once keepWaiting said
+// false. Driven through a multi handle, which lets the wait be cut into
+// breaths; libcurl keeps its own deadlines meanwhile.
+std::optional<CURLcode> Perform(CURL* easy, const KeepWaiting& keepWaiting) {
+    const std::unique_ptr<CURLM, MultiHandleDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    std::optional<CURLcode> result;
+    PacedWait wait(keepWaiting);
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int queued = 0;
+            const CURLMsg* done = curl_multi_info_read(multi.get(), &queued);
+            result = done && done->msg == CURLMSG_DONE ? done->data.result : CURLE_RECV_ERROR;
+            break;
+        }
+        if (!wait.keepWaiting()) break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, int(PacedWait::kBreath.count()), nullptr) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 }  // namespace
 
+bool PacedWait::keepWaiting() {
+    if (abandoned_ || !keepWaiting_) return !abandoned_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextAsk_) return true;
+    abandoned_ = !keepWaiting_();
+    nextAsk_ = now + kBreath;
+    return !abandoned_;
+}
+
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::string& unixSocketPath,
-                     const PeerCheck& acceptPeer) {
+                     const PeerCheck& acceptPeer, const KeepWaiting& keepWaiting) {
     const FetchResult notSent{{}, FetchFailure::NotSent};
     const auto parts = SplitUrl(url);
     if (!parts || parts->targetLength > limits.maxTargetLength || !CurlReady()) return notSent;
@@ -185,7 +227,9 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
 
     // Whatever ended the transfer, the bytes that arrived are the body: a
     // reset or a time-out mid-body keeps them, an unreachable host gave none.
-    const FetchFailure failure = FailureOf(curl_easy_perform(easy.get()), transfer);
+    const std::optional<CURLcode> ended = Perform(easy.get(), keepWaiting);
+    if (!ended) return {{}, FetchFailure::Abandoned};
+    const FetchFailure failure = FailureOf(*ended, transfer);
     if (failure == FetchFailure::Unusable) return {{}, failure};
     return {std::move(transfer.body), failure};
 }

@@ -5,6 +5,7 @@
 #include "qr/bytes.h"
 #include "qr/service_folder.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -31,12 +32,14 @@ enum class FetchFailure {
     TimedOut,       // the connection or the whole fetch took too long
     Interrupted,    // the connection broke before the answer was complete
     Unusable,       // the answer was no HTTP, or its body exceeded maxBodyBytes
+    Abandoned,      // the caller stopped waiting (KeepWaiting): no bytes, nothing to tell the user
     // The private service could not be asked (nothing was sent); failedPath
     // names what is at fault:
     FolderUnusable,     // its folder, which is not private or cannot be made (folderCheck says which)
     ProgramMissing,     // its program, which is not there
     ProgramUnrunnable,  // its program, which cannot run or ended before it served
-    ProgramReplaced,    // this program, whose file was replaced (an update) or removed since it started
+    ProgramReplaced,    // this program, whose file was replaced or removed since it started, and
+                        // whose service program is gone with it (an update or a removal)
 };
 
 // What one fetch gave: the body as far as it came, and why that is not a
@@ -53,6 +56,28 @@ struct FetchResult {
 // ask; called before anything is sent.
 using PeerCheck = std::function<bool(int socket)>;
 
+// Asked every 50 ms or so while a fetch waits, on the caller's thread: false
+// ends the fetch at once as Abandoned. Empty: the fetch runs to its end.
+using KeepWaiting = std::function<bool()>;
+
+// A KeepWaiting asked no more often than every 50 ms, however often a wait
+// loop turns; once it said false, it is not asked again.
+class PacedWait {
+public:
+    // The longest a wait runs unasked.
+    static constexpr std::chrono::milliseconds kBreath{50};
+
+    explicit PacedWait(const KeepWaiting& keepWaiting) : keepWaiting_(keepWaiting) {}
+    // False once the caller stopped waiting; true while it waits, or when
+    // keepWaiting is empty.
+    bool keepWaiting();
+
+private:
+    const KeepWaiting& keepWaiting_;
+    std::chrono::steady_clock::time_point nextAsk_ = std::chrono::steady_clock::now() + kBreath;
+    bool abandoned_ = false;
+};
+
 // One HTTP/1.0 GET of `url` (http only). The body is the response body
 // whatever the status; the bytes read so far when the connection breaks or
 // times out; no bytes when nothing was sent, the host could not be reached or
@@ -60,9 +85,10 @@ using PeerCheck = std::function<bool(int socket)>;
 // no cookies are kept, and a loopback host is reached without proxy. A
 // non-empty unixSocketPath carries the same request over that Unix socket
 // instead of to the URL's host and port. A given acceptPeer that refuses the
-// server leaves the request unsent: CannotConnect.
+// server leaves the request unsent: CannotConnect. A keepWaiting that says
+// false makes it Abandoned within about 50 ms, whatever the deadlines.
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
-                     const PeerCheck& acceptPeer = {});
+                     const PeerCheck& acceptPeer = {}, const KeepWaiting& keepWaiting = {});
 
 // The first line of the message a generate ends with when the fetch gave no
 // picture; the window's second line names the cause.

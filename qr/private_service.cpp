@@ -31,30 +31,43 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartWait = std::chrono::seconds(5);
 constexpr auto kStartPoll = std::chrono::milliseconds(2);
 
-// Who answers on the socket: nobody, this user's service running the
-// installed program file, this user's service running another (an older
-// version left running, or a newer one), or another account's server.
+// The service program a window uses: the path it would start it from, and
+// the file there now (nothing when there is none).
+struct ServiceProgram {
+    std::string path;  // canonical, as the kernel names a running program's file
+    std::optional<qrservice::FileIdentity> current;
+};
+
+ServiceProgram CurrentServiceProgram(const std::string& program) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(program, error);
+    return {error ? program : canonical.string(), qrservice::IdentityOf(program)};
+}
+
+// Who answers on the socket: nobody; this user's service running the file
+// at the program's path now; one started from that path whose file was
+// replaced or removed since (an upgrade or removal left it running); or
+// another account's server, or a service of another installation.
 struct SocketAnswerer {
-    enum class Kind { None, Ours, Stale, Foreign } kind = Kind::None;
+    enum class Kind { None, Ours, Stale, Other } kind = Kind::None;
     pid_t pid = -1;
 };
 
-// `program`: the file the service must run; nothing when none is installed.
-SocketAnswerer IdentifyPeer(int connected, const std::optional<qrservice::FileIdentity>& program) {
+SocketAnswerer IdentifyPeer(int connected, const ServiceProgram& program) {
     ucred peer{};
     socklen_t peerSize = sizeof peer;
     if (getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != geteuid())
-        return {SocketAnswerer::Kind::Foreign};
+        return {SocketAnswerer::Kind::Other};
     // Without /proc the file cannot be known; the account's own service
     // is then taken as it is.
     const std::optional<qrservice::FileIdentity> running = qrservice::RunningProgramOf(peer.pid);
-    const bool current = !running || running == program;
-    return {current ? SocketAnswerer::Kind::Ours : SocketAnswerer::Kind::Stale, peer.pid};
+    if (!running || running == program.current) return {SocketAnswerer::Kind::Ours, peer.pid};
+    const bool samePath = qrservice::RunningProgramPathOf(peer.pid) == program.path;
+    return {samePath ? SocketAnswerer::Kind::Stale : SocketAnswerer::Kind::Other, peer.pid};
 }
 
 // Connects to the service's socket once to see who answers.
-SocketAnswerer ProbeServiceSocket(const std::string& socketPath,
-                                  const std::optional<qrservice::FileIdentity>& program) {
+SocketAnswerer ProbeServiceSocket(const std::string& socketPath, const ServiceProgram& program) {
     const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
     if (!address) return {};
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -91,16 +104,19 @@ bool ProcessGone(pid_t pid) {
     return gone;
 }
 
-// Stops a service that runs another program file and waits until it has
-// let go of the socket.
-void StopStaleService(pid_t pid) {
+// Stops a service that runs a replaced program file and waits until it has
+// let go of the socket; false when the caller stopped waiting first.
+bool StopStaleService(pid_t pid, PacedWait& wait) {
     const int process = OpenProcess(pid);
     const bool signalled = process >= 0 ? SignalProcess(process, SIGTERM) : errno != ESRCH && kill(pid, SIGTERM) == 0;
     if (process >= 0) close(process);
-    if (!signalled) return;
+    if (!signalled) return true;
     const auto deadline = Clock::now() + kStartWait;
-    while (!ProcessGone(pid) && Clock::now() < deadline)
+    while (!ProcessGone(pid) && Clock::now() < deadline) {
+        if (!wait.keepWaiting()) return false;
         std::this_thread::sleep_for(kStartPoll);
+    }
+    return true;
 }
 
 // Services started and not yet seen answering, by socket path: a generate
@@ -168,9 +184,9 @@ ServiceStart ReadStartReport(int report) {
 // Detached: its own session, no terminal, adopted by init through a second
 // fork so that no zombie is left behind. A pipe that closes on exec tells
 // whether the program ran, at once.
-ServiceStart StartServiceProcess(const PrivateService& service, const std::string& folder) {
-    const std::string socketPath = SocketPathIn(folder);
-    const std::string windowLock = WindowLockPathIn(folder);
+ServiceStart StartServiceProcess(const PrivateService& service) {
+    const std::string socketPath = SocketPathIn(service.folder);
+    const std::string windowLock = WindowLockPathIn(service.folder);
     const std::string idleExit = std::to_string(service.idleExitSeconds);
     const char* argv[] = {service.program.c_str(), "--socket",      socketPath.c_str(), "--idle-exit",
                           idleExit.c_str(),        "--window-lock", windowLock.c_str(), nullptr};
@@ -219,22 +235,22 @@ ServiceStart StartServiceProcess(const PrivateService& service, const std::strin
     return started;
 }
 
-// None once the user's own service from the installed file answers:
-// a stale one is stopped, and one is started when none answers.
-FetchFailure ReachCurrentService(const PrivateService& service, const std::string& folder,
-                                 const std::optional<qrservice::FileIdentity>& program) {
-    const std::string socketPath = SocketPathIn(folder);
+// None once the user's own service from the current file answers: a stale
+// one is stopped, and one is started when none answers. Abandoned when the
+// caller stopped waiting.
+FetchFailure ReachCurrentService(const PrivateService& service, const ServiceProgram& program, PacedWait& wait) {
+    const std::string socketPath = SocketPathIn(service.folder);
     SocketAnswerer answer = ProbeServiceSocket(socketPath, program);
     if (answer.kind == SocketAnswerer::Kind::Stale) {
-        StopStaleService(answer.pid);
+        if (!StopStaleService(answer.pid, wait)) return FetchFailure::Abandoned;
         // With no window holding it, the folder went with that service.
-        if (MakeServiceFolder(service).check != FolderCheck::Private) return FetchFailure::CannotConnect;
+        if (MakeServiceFolder(service.folder).check != FolderCheck::Private) return FetchFailure::CannotConnect;
         answer = ProbeServiceSocket(socketPath, program);
     }
     if (answer.kind == SocketAnswerer::Kind::None) {
         std::optional<pid_t> starting = PendingStartFor(socketPath);
         if (!starting) {
-            const ServiceStart started = StartServiceProcess(service, folder);
+            const ServiceStart started = StartServiceProcess(service);
             if (started.failure != FetchFailure::None) return started.failure;
             starting = started.pid;
         }
@@ -248,10 +264,14 @@ FetchFailure ReachCurrentService(const PrivateService& service, const std::strin
                 NotePendingStart(socketPath, std::nullopt);
                 return FetchFailure::ProgramUnrunnable;
             }
-            if (answer.kind == SocketAnswerer::Kind::None) std::this_thread::sleep_for(kStartPoll);
+            if (answer.kind != SocketAnswerer::Kind::None) break;
+            // The start stays pending for the next request to wait for.
+            if (!wait.keepWaiting()) return FetchFailure::Abandoned;
+            std::this_thread::sleep_for(kStartPoll);
         }
     }
     if (answer.kind != SocketAnswerer::Kind::None) NotePendingStart(socketPath, std::nullopt);
+    // Another installation's service is neither stopped nor used.
     return answer.kind == SocketAnswerer::Kind::Ours ? FetchFailure::None : FetchFailure::CannotConnect;
 }
 
@@ -268,6 +288,10 @@ std::vector<std::string> ServiceProgramCandidates(const std::string& executable)
             normal(folder + "../service/qr-image-service")};
 }
 
+PrivateService PrivateServiceFor(const ServicePlaces& places, const std::string& program) {
+    return {.folder = ChooseServiceFolder(places, program), .program = program};
+}
+
 ServiceRoute DesktopServiceRoute() {
 #if QRGEN_PRIVATE_SERVICE
     const qrservice::ProgramFile self = qrservice::ThisProgram();
@@ -281,10 +305,10 @@ ServiceRoute DesktopServiceRoute() {
         }
     }
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    return {.privateService = PrivateService{.runtimeDir = runtimeDir ? runtimeDir : "",
-                                             .cacheDir = UserCacheDir(),
-                                             .program = program,
-                                             .windowProgram = self}};
+    PrivateService service =
+        PrivateServiceFor({.runtimeDir = runtimeDir ? runtimeDir : "", .cacheDir = UserCacheDir()}, program);
+    service.windowProgram = self;
+    return {.privateService = std::move(service)};
 #else
     return {};
 #endif
@@ -292,34 +316,38 @@ ServiceRoute DesktopServiceRoute() {
 
 void WakeService(const ServiceRoute& route) {
     if (!route.privateService) return;
-    const ServiceFolder folder = MakeServiceFolder(*route.privateService);
-    if (folder.check != FolderCheck::Private) return;
-    const SocketAnswerer answer =
-        ProbeServiceSocket(SocketPathIn(folder.path), qrservice::IdentityOf(route.privateService->program));
+    const PrivateService& own = *route.privateService;
+    if (MakeServiceFolder(own.folder).check != FolderCheck::Private) return;
+    const SocketAnswerer answer = ProbeServiceSocket(SocketPathIn(own.folder), CurrentServiceProgram(own.program));
     // A stale one is left to the first generate, which waits for it to end.
-    if (answer.kind == SocketAnswerer::Kind::None) StartServiceProcess(*route.privateService, folder.path);
+    if (answer.kind == SocketAnswerer::Kind::None) StartServiceProcess(own);
 }
 
-FetchResult FetchFromService(const ServiceRoute& route, const std::string& url) {
-    if (!route.privateService) return FetchUrl(url, route.limits);
+FetchResult FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting) {
+    if (!route.privateService) return FetchUrl(url, route.limits, {}, {}, keepWaiting);
     const PrivateService& own = *route.privateService;
-    if (qrservice::ProgramFileReplaced(own.windowProgram))
-        return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
-    const ServiceFolder folder = MakeServiceFolder(own);
+    const ServiceFolder folder = MakeServiceFolder(own.folder);
     if (folder.check != FolderCheck::Private) return {{}, FetchFailure::FolderUnusable, folder.path, folder.check};
+    PacedWait wait(keepWaiting);
     FetchResult result{{}, FetchFailure::CannotConnect};
     // A service that ended between ReachCurrentService and the request's own
     // connect refused it unsent, as does one that is not the one it saw:
     // reaching it again starts a new one.
     for (int attempt = 0; attempt < 2 && result.failure == FetchFailure::CannotConnect; ++attempt) {
-        // The file the service must run: the one installed now.
-        const std::optional<qrservice::FileIdentity> program = qrservice::IdentityOf(own.program);
-        const FetchFailure reached = ReachCurrentService(own, folder.path, program);
+        // Asked anew each time: an upgrade may have put another file there.
+        const ServiceProgram program = CurrentServiceProgram(own.program);
+        const FetchFailure reached = ReachCurrentService(own, program, wait);
         if (reached == FetchFailure::CannotConnect) break;
+        if (reached == FetchFailure::Abandoned) return {{}, reached};
+        // Gone with this window's own program: removed or moved by an
+        // update, not a broken installation.
+        if (reached == FetchFailure::ProgramMissing && qrservice::ProgramFileReplaced(own.windowProgram))
+            return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
         if (reached != FetchFailure::None) return {{}, reached, own.program};
-        result = FetchUrl(url, route.limits, SocketPathIn(folder.path), [&program](int connected) {
-            return IdentifyPeer(connected, program).kind == SocketAnswerer::Kind::Ours;
-        });
+        result = FetchUrl(
+            url, route.limits, SocketPathIn(folder.path),
+            [&program](int connected) { return IdentifyPeer(connected, program).kind == SocketAnswerer::Kind::Ours; },
+            keepWaiting);
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "qr/service_folder.h"
 
-#include "qr/private_service.h"
 #include "service/lock_file.h"
 #include "service/unix_address.h"
 
@@ -10,6 +9,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -44,17 +45,30 @@ bool UsableCacheDir(const std::string& path) {
     return access(path.c_str(), W_OK | X_OK) == 0;
 }
 
-std::string ChooseFolder(const PrivateService& service, uid_t uid) {
-    if (IsAbsolute(service.runtimeDir) && CheckPrivateFolder(service.runtimeDir, uid) == FolderCheck::Private)
-        return service.runtimeDir + "/qrgen";
-    if (IsAbsolute(service.cacheDir)) {
-        const std::string folder = service.cacheDir + "/qrgen-" + HostName();
-        if (FitsSocketAddress(folder) && UsableCacheDir(service.cacheDir)) return folder;
-    }
-    return service.fallbackRoot + "/qrgen-" + std::to_string(uid);
+// FNV-1a: stable across builds and machines, as the folder's name must be
+// for every window of one installation.
+std::string InstallationTag(const std::string& program) {
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : program)
+        hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", unsigned(hash));
+    return hex;
 }
 
 }  // namespace
+
+std::string ChooseServiceFolder(const ServicePlaces& places, const std::string& program) {
+    const uid_t uid = geteuid();
+    const std::string tag = InstallationTag(program);
+    if (IsAbsolute(places.runtimeDir) && CheckPrivateFolder(places.runtimeDir, uid) == FolderCheck::Private)
+        return places.runtimeDir + "/qrgen-" + tag;
+    if (IsAbsolute(places.cacheDir)) {
+        const std::string folder = places.cacheDir + "/qrgen-" + HostName() + "-" + tag;
+        if (FitsSocketAddress(folder) && UsableCacheDir(places.cacheDir)) return folder;
+    }
+    return places.fallbackRoot + "/qrgen-" + std::to_string(uid) + "-" + tag;
+}
 
 FolderCheck CheckPrivateFolder(const std::string& path, uid_t owner) {
     struct stat status {};
@@ -66,9 +80,9 @@ FolderCheck CheckPrivateFolder(const std::string& path, uid_t owner) {
     return FolderCheck::Private;
 }
 
-ServiceFolder MakeServiceFolder(const PrivateService& service) {
+ServiceFolder MakeServiceFolder(const std::string& path) {
     const uid_t uid = geteuid();
-    ServiceFolder folder{ChooseFolder(service, uid)};
+    ServiceFolder folder{path};
     const bool made = FitsSocketAddress(folder.path) && (mkdir(folder.path.c_str(), 0700) == 0 || errno == EEXIST);
     folder.check = made ? CheckPrivateFolder(folder.path, uid) : FolderCheck::Missing;
     return folder;

@@ -9,8 +9,6 @@
 
 namespace qr {
 
-struct PrivateService;  // qr/private_service.h
-
 // What CheckPrivateFolder found at a path: Private, the one usable answer,
 // or what keeps the folder from being the user's own.
 enum class FolderCheck { Private, Missing, NotAFolder, Link, NotOwned, OpenToOthers };
@@ -25,15 +23,27 @@ struct ServiceFolder {
     FolderCheck check = FolderCheck::Private;  // Private: usable; Missing: it cannot be made
 };
 
-// The folder of this user's private service: "qrgen" in runtimeDir when that
-// is a private folder; else "qrgen-<host name>" in cacheDir, a folder of the
-// user's own that no other account can write in (made with mode 0700 when
-// missing); else, when no cacheDir is known or it cannot be made or written,
-// or the path is too long for a socket address, "qrgen-<uid>" in
-// fallbackRoot. Makes it with mode 0700 when missing and checks it with
-// CheckPrivateFolder. The host name keeps the machines that share a home
-// folder apart.
-ServiceFolder MakeServiceFolder(const PrivateService& service);
+// Where the session lets the service's folder go.
+struct ServicePlaces {
+    std::string runtimeDir;  // $XDG_RUNTIME_DIR; "" or not private: a folder in cacheDir
+    std::string cacheDir;    // $XDG_CACHE_HOME or ~/.cache; "" or unusable: a folder in fallbackRoot
+    std::string fallbackRoot = "/tmp";
+};
+
+// The folder of this user's service started from `program`, chosen once
+// for a window's life: "qrgen-<tag>" in runtimeDir when that is a private
+// folder; else "qrgen-<host name>-<tag>" in cacheDir, a folder of the
+// user's own that no other account can write in (made here with mode 0700
+// when missing); else, when no cacheDir is known or it cannot be made or
+// written, or the path is too long for a socket address,
+// "qrgen-<uid>-<tag>" in fallbackRoot. <tag> is 8 hex digits hashed from
+// `program`, so that every installation has its own service and windows;
+// the host name keeps the machines that share a home folder apart.
+std::string ChooseServiceFolder(const ServicePlaces& places, const std::string& program);
+
+// `folder` (a ChooseServiceFolder), made with mode 0700 when missing and
+// checked with CheckPrivateFolder.
+ServiceFolder MakeServiceFolder(const std::string& folder);
 
 // The service's socket in `folder`.
 std::string SocketPathIn(const std::string& folder);

@@ -26,7 +26,7 @@ WindowPresence::WindowPresence(const ServiceRoute& route) {
     const auto deadline = Clock::now() + kLockWait;
     do {
         // Made anew each time: an ending service removes it.
-        const ServiceFolder folder = MakeServiceFolder(*route.privateService);
+        const ServiceFolder folder = MakeServiceFolder(route.privateService->folder);
         if (folder.check != FolderCheck::Private) return;
         fd_ = qrservice::TryLockFileAt(WindowLockPathIn(folder.path), LOCK_SH).fd;
         if (fd_ >= 0) {

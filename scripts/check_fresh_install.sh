@@ -7,12 +7,15 @@
 #   Exec line opens the window, 生成二维码 shows the picture of the text (read
 #   back from a screenshot), no TCP socket is open, a folder pick and a save
 #   write nothing but the saved picture, `apt install --reinstall` ends the
-#   old service and a new window is served by the new one while the old
-#   window says it was updated, the service ends within seconds of the last
-#   window going (killed) and leaves nothing behind, and a missing service
+#   old service and the window opened before it goes on generating with the
+#   new one, as does a new window; a second installation of the same
+#   programs under /opt keeps its own service beside the package's, neither
+#   restarting the other's; the services end within seconds of the last
+#   window going (killed) and leave nothing behind, and a missing service
 #   program is reported at once;
-# - without XDG_RUNTIME_DIR, while another account holds /tmp/qrgen-<uid> open
-#   to all: the same picture, and nothing left once the window is closed;
+# - without XDG_RUNTIME_DIR, while another account holds the fallback
+#   folder /tmp/qrgen-<uid>-<tag> open to all: the same picture, and nothing
+#   left once the window is closed;
 # - qrgen --help, --version and a start without a display; the Chinese name
 #   in AppStream under a Chinese locale; qt6-wayland not pulled in.
 # Needs root and what scripts/setup.sh installs.
@@ -23,6 +26,8 @@ deb=$(realpath "${1:-$(ls -t build-package/qrgen_*.deb | head -1)}")
 # The desktop id as the package installs it: its one desktop entry's name.
 id=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\(\./\)\{0,1\}usr/share/applications/\(.*\)\.desktop$|\2|p')
 service_program=/usr/libexec/qrgen/qr-image-service
+# A second installation of the same programs, as a user might unpack one.
+other_prefix=/opt/qrgen
 default_text="文本长度限制600，建议在300以内，这样低配机也能扫描！"
 started=$(date +%s)
 say() { echo "check_fresh_install: $* ($(($(date +%s) - started)) s)"; }
@@ -150,17 +155,20 @@ wait_until() {
     done
     "$@"
 }
-# The service processes in the root, "pid program-file" a line; a program
-# file that was replaced or removed shows as "... (deleted)".
+# The service processes in the root, of either installation, "pid
+# program-file" a line; a program file that was replaced or removed shows as
+# "... (deleted)".
 services() {
     local pid
     for pid in $(in_root_pids); do
         case $(readlink "/proc/$pid/exe" 2>/dev/null) in
-        "$root$service_program"*) echo "$pid $(readlink "/proc/$pid/exe" | sed "s|^$root||")" ;;
+        "$root"*/libexec/qrgen/qr-image-service*) echo "$pid $(readlink "/proc/$pid/exe" | sed "s|^$root||")" ;;
         esac
     done
     true
 }
+# The process id of the one service running the file now at $1.
+service_of() { services | awk -v program="$1" '$2 == program && NF == 2 { print $1 }'; }
 no_service() { [ -z "$(services)" ]; }
 one_current_service() {
     local list
@@ -175,16 +183,17 @@ home_files() { find "$root/home/alice" -type f -printf '%P %s %T@\n' | sort; }
 windows() {
     local pid
     for pid in $(in_root_pids); do
-        case $(readlink "/proc/$pid/exe" 2>/dev/null) in "$root/usr/bin/qrgen"*) echo "$pid" ;; esac
+        case $(readlink "/proc/$pid/exe" 2>/dev/null) in "$root"*/bin/qrgen*) echo "$pid" ;; esac
     done
     true
 }
-# Opens a window as alice with the settings given (XDG_RUNTIME_DIR=...):
-# sets window_pid and window.
+# Opens a window as alice with the settings given (XDG_RUNTIME_DIR=...),
+# with the desktop entry's Exec line or else $launch: sets window_pid and
+# window.
 open_window() {
     local before
     before=$(windows)
-    as_alice "$@" sh -c "cd /tmp/pick && exec $exec_line" >>"$root/tmp/qrgen.log" 2>&1 &
+    as_alice "$@" sh -c "cd /tmp/pick && exec ${launch:-$exec_line}" >>"$root/tmp/qrgen.log" 2>&1 &
     disown
     window_pid=
     window=
@@ -213,6 +222,15 @@ box_titled() {
     echo "${found%%$'\n'*}"
 }
 close_window() { as_alice xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4; }
+error=
+find_error() { error=$(box_titled 错误) && [ -n "$error" ]; }
+# Generates in window $1 and fails, saying $2, unless its picture shows the
+# default text and no error box came.
+generate_shows_picture() {
+    local shown
+    shown=$(generate_and_read "$1")
+    [ "$shown" = "$default_text" ] && [ -z "$(box_titled 错误)" ] || fail "$2 (read: $shown)"
+}
 
 # ---- With a runtime folder ----------------------------------------------------
 before=$(home_files)
@@ -220,7 +238,11 @@ open_window XDG_RUNTIME_DIR="$runtime"
 # Woken as the window opens, before any generate.
 wait_until 10 one_current_service || fail "no service started with the window: $(services)"
 first_service=$(services | cut -d' ' -f1)
-socket=$runtime/qrgen/qr-image-service.sock
+# One folder for the package's service, named after its program's path.
+folder=$(ls "$root$runtime")
+[[ $folder == qrgen-* ]] && [ "$(wc -l <<<"$folder")" = 1 ] || fail "the runtime folder holds $folder"
+tag=${folder#qrgen-}
+socket=$runtime/$folder/qr-image-service.sock
 [ "$(stat -c '%u %a' "$root$socket")" = "$uid 600" ] || fail "the socket is $(stat -c '%u %a' "$root$socket")"
 shown=$(generate_and_read "$window")
 [ "$shown" = "$default_text" ] || fail "the window shows no QR picture of the text (read: $shown)"
@@ -252,28 +274,46 @@ saved=$(ls "$root"/tmp/pick/*二维码文件.png) || fail "nothing was saved in 
 [ "$(zbarimg --raw -q --nodbus -Sbinary "$saved")" = "$default_text" ] || fail "the saved picture does not read back"
 say "a folder pick and a save wrote the picture into the picked folder"
 
-# An administrator reinstalls the package while the window is open.
+# An administrator reinstalls the package while the window is open (as an
+# unattended upgrade would): the old service ends, and the open window goes
+# on with the new one, as does a window opened after.
 in_root apt-get install -y -q --reinstall "$package" >/dev/null
 wait_until 5 no_service || fail "the old service still runs after the reinstall: $(services)"
 old_window=$window
+generate_shows_picture "$old_window" "the window opened before the reinstall generates no picture"
+one_current_service || fail "the window from before the reinstall is not served by the new file: $(services)"
+current_service=$(service_of "$service_program")
+[ "$current_service" != "$first_service" ] || fail "the old service serves the window"
 open_window XDG_RUNTIME_DIR="$runtime"
 new_window=$window
-wait_until 10 one_current_service || fail "no service from the reinstalled file: $(services)"
-[ "$(services | cut -d' ' -f1)" != "$first_service" ] || fail "the old service serves the new window"
-shown=$(generate_and_read "$new_window")
-[ "$shown" = "$default_text" ] || fail "a window opened after the reinstall shows no picture (read: $shown)"
-click "$old_window" 556 180
-error=
-find_error() { error=$(box_titled 错误) && [ -n "$error" ]; }
-wait_until 5 find_error || fail "the window from before the reinstall showed no error"
-as_alice xdotool windowactivate --sync "$error" key Return
-say "the reinstall ended the old service; the new window was served by the new one, the old window said so"
+generate_shows_picture "$new_window" "a window opened after the reinstall shows no picture"
+[ "$(services | cut -d' ' -f1)" = "$current_service" ] || fail "the windows do not share the new service: $(services)"
+say "the reinstall ended the old service; the window from before it and a new one were served by the new one"
 
-# Both windows die as a crash would end them: the service ends soon after,
+# A second installation beside the package, its windows open with the
+# package's: each keeps its own service however the generates alternate.
+mkdir -p "$root$other_prefix/bin" "$root$other_prefix/libexec"
+cp -a "$root/usr/bin/qrgen" "$root$other_prefix/bin/"
+cp -a "$root/usr/libexec/qrgen" "$root$other_prefix/libexec/"
+launch=$other_prefix/bin/qrgen open_window XDG_RUNTIME_DIR="$runtime"
+other_window=$window
+for round in 1 2; do
+    generate_shows_picture "$other_window" "the window of the second installation shows no picture (round $round)"
+    generate_shows_picture "$new_window" "the package's window beside the second installation shows no picture (round $round)"
+done
+other_service=$(service_of "$other_prefix/libexec/qrgen/qr-image-service")
+[ -n "$other_service" ] || fail "the second installation has no service of its own: $(services)"
+[ "$(service_of "$service_program")" = "$current_service" ] ||
+    fail "the package's service was restarted beside the second installation: $(services)"
+[ "$(services | wc -l)" = 2 ] || fail "not one service an installation: $(services)"
+say "a second installation kept its own service beside the package's; neither restarted the other"
+
+# The windows die as a crash would end them: the services end soon after,
 # and the runtime folder is left as the session made it.
 for pid in $(windows); do kill -KILL "$pid"; done
-wait_until 20 no_service || fail "the service still runs 20 s after the last window: $(services)"
-wait_until 2 gone "$runtime/qrgen" || fail "the service left $(ls -A "$root$runtime/qrgen")"
+wait_until 20 no_service || fail "a service still runs 20 s after the last window: $(services)"
+runtime_empty() { [ -z "$(ls -A "$root$runtime")" ]; }
+wait_until 2 runtime_empty || fail "the services left $(ls -AR "$root$runtime")"
 [ "$(home_files)" = "$before" ] || fail "files changed in the home folder: $(diff <(echo "$before") <(home_files))"
 say "the service ended after the last window and left nothing; nothing was written into the home folder"
 
@@ -288,23 +328,23 @@ waited_ms=$((($(date +%s%N) - clicked) / 1000000))
 as_alice xdotool windowactivate --sync "$error" key Return
 close_window "$window"
 wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did not close"
-wait_until 2 gone "$runtime/qrgen" || fail "the window left $(ls -A "$root$runtime/qrgen")"
+wait_until 2 runtime_empty || fail "the window left $(ls -AR "$root$runtime")"
 mv "$root/tmp/service-program" "$root$service_program"
 say "a missing service program was reported after $waited_ms ms, and the closed window left nothing"
 
 # ---- Without a runtime folder, another account first in /tmp -----------------
-taken=/tmp/qrgen-$uid
+taken=/tmp/qrgen-$uid-$tag
 as_user mallory sh -c "mkdir $taken && chmod 0777 $taken"
 before=$(home_files)
 open_window
 wait_until 10 one_current_service || fail "no service started without XDG_RUNTIME_DIR: $(services)"
 host=$(hostname)
-[ -S "$root/home/alice/.cache/qrgen-$host/qr-image-service.sock" ] || fail "no socket in alice's cache folder"
+[ -S "$root/home/alice/.cache/qrgen-$host-$tag/qr-image-service.sock" ] || fail "no socket in alice's cache folder"
 shown=$(generate_and_read "$window")
 [ "$shown" = "$default_text" ] || fail "without XDG_RUNTIME_DIR the window shows no picture (read: $shown)"
 close_window "$window"
 wait_until 20 no_service || fail "the service still runs 20 s after the window closed: $(services)"
-wait_until 2 gone "/home/alice/.cache/qrgen-$host" || fail "the service left its folder in alice's cache folder"
+wait_until 2 gone "/home/alice/.cache/qrgen-$host-$tag" || fail "the service left its folder in alice's cache folder"
 [ -z "$(ls -A "$root$taken")" ] || fail "something went into $taken"
 [ "$(home_files)" = "$before" ] || fail "files changed in the home folder: $(diff <(echo "$before") <(home_files))"
 say "without XDG_RUNTIME_DIR and with $taken taken by another account: the picture came, nothing was left"

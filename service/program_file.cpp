@@ -4,8 +4,23 @@
 #include <unistd.h>
 
 #include <climits>
+#include <string_view>
 
 namespace qrservice {
+namespace {
+
+std::string ExeLinkOf(pid_t pid) {
+    return "/proc/" + std::to_string(pid) + "/exe";
+}
+
+std::string LinkTarget(const std::string& link) {
+    char path[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    if (length <= 0) return {};
+    return std::string(path, std::size_t(length));
+}
+
+}  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat status {};
@@ -16,14 +31,19 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 std::optional<FileIdentity> RunningProgramOf(pid_t pid) {
     // The link's own status is the file the process runs, even once that
     // file has left its folder.
-    return IdentityOf("/proc/" + std::to_string(pid) + "/exe");
+    return IdentityOf(ExeLinkOf(pid));
+}
+
+std::string RunningProgramPathOf(pid_t pid) {
+    std::string path = LinkTarget(ExeLinkOf(pid));
+    // How the kernel names a file no longer in its folder.
+    constexpr std::string_view kGone = " (deleted)";
+    if (path.ends_with(kGone)) path.resize(path.size() - kGone.size());
+    return path;
 }
 
 std::string ThisProgramPath() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    return std::string(path, std::size_t(length));
+    return LinkTarget("/proc/self/exe");
 }
 
 ProgramFile ThisProgram() {

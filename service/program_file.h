@@ -26,6 +26,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // account's).
 std::optional<FileIdentity> RunningProgramOf(pid_t pid);
 
+// The path the process `pid` was started from, also once that file was
+// replaced or removed; "" when that cannot be known.
+std::string RunningProgramPathOf(pid_t pid);
+
 // A program as it was started: its path and the file that path named then.
 struct ProgramFile {
     std::string path;

@@ -44,8 +44,8 @@ struct Timings {
 // One program life in a fresh runtime folder; `wake` as the program does at start.
 bool RunGenerates(bool wake, int warmRuns, Timings& timings) {
     QTemporaryDir runtime;
-    const qr::ServiceRoute service{.privateService = qr::PrivateService{.runtimeDir = runtime.path().toStdString(),
-                                                                        .program = testsupport::ServiceProgramPath()}};
+    const qr::ServiceRoute service{.privateService = qr::PrivateServiceFor({.runtimeDir = runtime.path().toStdString()},
+                                                                           testsupport::ServiceProgramPath())};
     if (wake) qr::WakeService(service);
     FakePlatform platform;
     MainWindow window(platform, service);
@@ -54,7 +54,7 @@ bool RunGenerates(bool wake, int warmRuns, Timings& timings) {
     for (int i = 0; i < warmRuns; ++i)
         timings.warm.push_back(TimedGenerate(window, platform));
 
-    const qr::ServiceFolder folder = qr::MakeServiceFolder(*service.privateService);
+    const qr::ServiceFolder folder = qr::MakeServiceFolder(service.privateService->folder);
     const bool ended = folder.check == qr::FolderCheck::Private &&
                        testsupport::KillAndWait(testsupport::ServerPid(qr::SocketPathIn(folder.path)), SIGTERM);
     const auto failed = [](double ms) { return ms < 0; };

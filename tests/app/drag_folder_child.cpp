@@ -3,6 +3,8 @@
 // stale-folder sweep, prints the dragged file's path on a line of its own,
 // then runs until its event loop ends. The platform comes from the usual
 // environment (QT_QPA_PLATFORM, DISPLAY), the folder's parent from TMPDIR.
+// Given a service base address as its argument, it then presses 按钮1 and
+// asks that service for the text page's picture.
 #include "app/controls.h"
 #include "app/drag_folder.h"
 #include "app/main_window.h"
@@ -14,6 +16,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -24,7 +28,9 @@ int main(int argc, char** argv) {
     QuitOnTerminationSignals(app);
     RemoveStaleDragFolders(DragFolderParent());
     FakePlatform platform;
-    MainWindow window(platform);
+    qr::ServiceRoute service;
+    if (argc > 1) service.baseAddress = argv[1];
+    MainWindow window(platform, service);
     window.show();
     auto* box = window.findChild<PictureBox*>(QStringLiteral("图片框1"));
     const std::string png = testsupport::ServiceQrPng("drag");
@@ -33,5 +39,6 @@ int main(int argc, char** argv) {
     if (!data || data->urls().isEmpty()) return 2;
     std::printf("%s\n", QFile::encodeName(data->urls().first().toLocalFile()).constData());
     std::fflush(stdout);
+    if (argc > 1) QTimer::singleShot(0, window.findChild<QPushButton*>(QStringLiteral("按钮1")), &QPushButton::click);
     return app.exec();
 }

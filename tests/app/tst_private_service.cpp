@@ -1,6 +1,7 @@
 // The window reaching its own private service, with no service running at
-// first: started on demand, shared, restarted, and closed to other accounts.
-// Each test has its own runtime folder and ends every service it caused.
+// first: started on demand, shared, restarted, closed to other accounts,
+// kept apart from another installation's, and through an upgrade. Each test
+// has its own runtime folder and ends every service it caused.
 #include "app/generate_failure.h"
 #include "qr/service_folder.h"
 #include "qr/window_presence.h"
@@ -83,20 +84,26 @@ private slots:
     void replacedServiceProgramIsNotUsed();
     void serviceEndsWhenItsProgramGoes_data();
     void serviceEndsWhenItsProgramGoes();
-    void updatedWindowAsksNoService();
+    void updatedWindowKeepsGenerating_data();
+    void updatedWindowKeepsGenerating();
+    void installationsKeepTheirOwnServices();
+    void folderIsChosenOncePerWindow();
     void serviceEndsAfterTheLastWindow();
     void unusableProgramReportedAtOnce_data();
     void unusableProgramReportedAtOnce();
     void otherAccountCannotBlockTheFallback();
 
 private:
-    QString folder() const { return runtime_->filePath(QStringLiteral("qrgen")); }
+    QString folder() const { return QString::fromStdString(service_.privateService->folder); }
     std::string socketPath() const { return (folder() + QStringLiteral("/qr-image-service.sock")).toStdString(); }
     // The service itself, as the program would start it.
     std::unique_ptr<QProcess> startService(const QStringList& extraArgs);
     // A copy of the service program in a folder of the test's own, which the
     // test may replace as a package upgrade would.
     std::string copyServiceProgram(const QString& name);
+    // The window's service from now on: started from `program`, its folder
+    // chosen in the test's runtime folder.
+    void useServiceProgram(const std::string& program);
     // What a package upgrade does to `path`: a new file renamed over it.
     bool replaceFile(const std::string& path);
     // The generate failure message `failure` gives, naming `path`.
@@ -114,8 +121,7 @@ void TestPrivateService::init() {
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    service_ = qr::ServiceRoute{.privateService = qr::PrivateService{.runtimeDir = runtime_->path().toStdString(),
-                                                                     .program = testsupport::ServiceProgramPath()}};
+    useServiceProgram(testsupport::ServiceProgramPath());
     platform_ = FakePlatform();
     window_ = std::make_unique<MainWindow>(platform_, service_);
 }
@@ -135,6 +141,11 @@ std::string TestPrivateService::copyServiceProgram(const QString& name) {
     const QString copy = runtime_->filePath(name);
     if (!QFile::copy(QString::fromStdString(testsupport::ServiceProgramPath()), copy)) return {};
     return copy.toStdString();
+}
+
+void TestPrivateService::useServiceProgram(const std::string& program) {
+    service_ = qr::ServiceRoute{.privateService =
+                                    qr::PrivateServiceFor({.runtimeDir = runtime_->path().toStdString()}, program)};
 }
 
 bool TestPrivateService::replaceFile(const std::string& path) {
@@ -284,7 +295,7 @@ void TestPrivateService::idleServiceEnds() {
 // As after a package upgrade: a window opened after it is never served by
 // the service left running from the old file, and that service ends.
 void TestPrivateService::replacedServiceProgramIsNotUsed() {
-    service_.privateService->program = copyServiceProgram("qr-image-service");
+    useServiceProgram(copyServiceProgram("qr-image-service"));
     QVERIFY(!service_.privateService->program.empty());
     MainWindow before(platform_, service_);
     QCOMPARE(GenerateText(before, "old"), std::optional<std::string>("old"));
@@ -312,7 +323,7 @@ void TestPrivateService::serviceEndsWhenItsProgramGoes_data() {
 // With no window asking, the old service ends by itself and cleans up.
 void TestPrivateService::serviceEndsWhenItsProgramGoes() {
     QFETCH(bool, removed);
-    service_.privateService->program = copyServiceProgram("qr-image-service");
+    useServiceProgram(copyServiceProgram("qr-image-service"));
     window_ = std::make_unique<MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "old"), std::optional<std::string>("old"));
     const pid_t old = testsupport::ServerPid(socketPath());
@@ -327,19 +338,98 @@ void TestPrivateService::serviceEndsWhenItsProgramGoes() {
     QVERIFY(!QFileInfo::exists(QString::fromStdString(socketPath())));
 }
 
-// A window whose own program was replaced is of another version than the
-// service it would start: it says so and asks none.
-void TestPrivateService::updatedWindowAsksNoService() {
+void TestPrivateService::updatedWindowKeepsGenerating_data() {
+    // clang-format off
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("upgraded: served by the new service") << false;
+    QTest::newRow("removed: says so") << true;
+    // clang-format on
+}
+
+// A window opened before an upgrade asks the new service, as the request
+// does not change between versions; the old service is stopped, never asked.
+// Once the program is removed, the window says so.
+void TestPrivateService::updatedWindowKeepsGenerating() {
+    QFETCH(bool, removed);
     const std::string windowProgram = copyServiceProgram("qrgen");
+    useServiceProgram(copyServiceProgram("qr-image-service"));
     service_.privateService->windowProgram = qrservice::ProgramAt(windowProgram);
     window_ = std::make_unique<MainWindow>(platform_, service_);
-    QVERIFY(replaceFile(windowProgram));
+    QCOMPARE(GenerateText(*window_, "before the update"), std::optional<std::string>("before the update"));
+    const pid_t old = testsupport::ServerPid(socketPath());
+    QVERIFY(old > 0);
 
-    QCOMPARE(GenerateText(*window_, "after the update"), std::nullopt);
-    QCOMPARE(platform_.messages,
-             (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure::ProgramReplaced, windowProgram),
-                                         msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
-    QCOMPARE(testsupport::ServerPid(socketPath()), -1);
+    for (const std::string& file : {windowProgram, service_.privateService->program})
+        QVERIFY(removed ? QFile::remove(QString::fromStdString(file)) : replaceFile(file));
+    const auto shown = GenerateText(*window_, "after the update");
+    QVERIFY(testsupport::KillAndWait(old, 0));
+    if (removed) {
+        QCOMPARE(shown, std::nullopt);
+        QCOMPARE(platform_.messages,
+                 (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure::ProgramReplaced, windowProgram),
+                                             msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
+        QCOMPARE(testsupport::ServerPid(socketPath()), -1);
+        return;
+    }
+    QCOMPARE(shown, std::optional<std::string>("after the update"));
+    QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
+    const pid_t current = testsupport::ServerPid(socketPath());
+    QVERIFY(current > 0 && current != old);
+    QCOMPARE(qrservice::RunningProgramOf(current), qrservice::IdentityOf(service_.privateService->program));
+}
+
+// Two installations of one user, a window of each: each keeps its own
+// service however the generates alternate, and neither stops the other's.
+void TestPrivateService::installationsKeepTheirOwnServices() {
+    const qr::ServiceRoute first{.privateService = qr::PrivateServiceFor({.runtimeDir = runtime_->path().toStdString()},
+                                                                         copyServiceProgram("first"))};
+    const qr::ServiceRoute second{.privateService = qr::PrivateServiceFor(
+                                      {.runtimeDir = runtime_->path().toStdString()}, copyServiceProgram("second"))};
+    QVERIFY(first.privateService->folder != second.privateService->folder);
+    std::vector<pid_t> services;
+    for (const qr::ServiceRoute& route : {first, second}) {
+        const std::string socket = qr::SocketPathIn(route.privateService->folder);
+        otherSockets_.push_back(socket);
+        FakePlatform platform;
+        MainWindow window(platform, route);
+        QCOMPARE(GenerateText(window, "start"), std::optional<std::string>("start"));
+        services.push_back(testsupport::ServerPid(socket));
+        QVERIFY(services.back() > 0);
+    }
+    FakePlatform platform;
+    MainWindow firstWindow(platform, first);
+    MainWindow secondWindow(platform, second);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(GenerateText(firstWindow, "first"), std::optional<std::string>("first"));
+        QCOMPARE(GenerateText(secondWindow, "second"), std::optional<std::string>("second"));
+    }
+    QCOMPARE(platform.messages, std::vector<ShownMessage>{});
+    QCOMPARE(testsupport::ServerPid(qr::SocketPathIn(first.privateService->folder)), services[0]);
+    QCOMPARE(testsupport::ServerPid(qr::SocketPathIn(second.privateService->folder)), services[1]);
+}
+
+// Where the folder would go may change while the window is open (a renamed
+// host, a runtime folder made private): the window, its lock and its
+// service stay in the one folder chosen when it opened.
+void TestPrivateService::folderIsChosenOncePerWindow() {
+    const QString run = runtime_->filePath("run");
+    QVERIFY(QDir().mkdir(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+    service_ =
+        qr::ServiceRoute{.privateService = qr::PrivateServiceFor(
+                             {.runtimeDir = run.toStdString(), .cacheDir = runtime_->filePath("cache").toStdString()},
+                             testsupport::ServiceProgramPath())};
+    QVERIFY(folder().startsWith(runtime_->filePath("cache/")));
+    const qr::WindowPresence presence(service_);
+    QVERIFY(presence.held());
+    window_ = std::make_unique<MainWindow>(platform_, service_);
+    QCOMPARE(GenerateText(*window_, "first"), std::optional<std::string>("first"));
+    const pid_t pid = testsupport::ServerPid(socketPath());
+    QVERIFY(pid > 0);
+
+    QVERIFY(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(GenerateText(*window_, "second"), std::optional<std::string>("second"));
+    QCOMPARE(testsupport::ServerPid(socketPath()), pid);
+    QCOMPARE(QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // The service stays while a window is open, however long it is idle, and
@@ -392,7 +482,7 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
         file.close();
         QCOMPARE(chmod(path.toLocal8Bit().constData(), mode_t(mode)), 0);
     }
-    service_.privateService->program = path.toStdString();
+    useServiceProgram(path.toStdString());
     window_ = std::make_unique<MainWindow>(platform_, service_);
 
     // As a session's subreaper that collects its orphans only now and then.
@@ -414,20 +504,23 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
 }
 
 // Without a runtime folder, a folder another account made first where the
-// service used to go (/tmp/qrgen-<uid>, mode 0777) neither blocks nor sees
-// anything: the service goes to the user's own cache folder.
+// service used to go (/tmp/qrgen-<uid>-<tag>, mode 0777) neither blocks nor
+// sees anything: the service goes to the user's own cache folder.
 void TestPrivateService::otherAccountCannotBlockTheFallback() {
     if (geteuid() != 0) QSKIP("making a folder of another account needs root");
     const QString fallbackRoot = runtime_->filePath("tmp");
-    const QString taken = fallbackRoot + "/qrgen-" + QString::number(geteuid());
+    const std::string program = testsupport::ServiceProgramPath();
+    QVERIFY(QDir().mkpath(fallbackRoot));
+    const QString taken =
+        QString::fromStdString(qr::ChooseServiceFolder({.fallbackRoot = fallbackRoot.toStdString()}, program));
     QVERIFY(QDir().mkpath(taken));
     QCOMPARE(chown(taken.toLocal8Bit().constData(), kNobody, kNobody), 0);
     QCOMPARE(chmod(taken.toLocal8Bit().constData(), 0777), 0);
-    service_.privateService = qr::PrivateService{.cacheDir = runtime_->filePath("home/.cache").toStdString(),
-                                                 .fallbackRoot = fallbackRoot.toStdString(),
-                                                 .program = testsupport::ServiceProgramPath()};
     QVERIFY(QDir().mkpath(runtime_->filePath("home")));
-    const qr::ServiceFolder folder = qr::MakeServiceFolder(*service_.privateService);
+    service_.privateService = qr::PrivateServiceFor(
+        {.cacheDir = runtime_->filePath("home/.cache").toStdString(), .fallbackRoot = fallbackRoot.toStdString()},
+        program);
+    const qr::ServiceFolder folder = qr::MakeServiceFolder(service_.privateService->folder);
     QCOMPARE(int(folder.check), int(qr::FolderCheck::Private));
     otherSockets_.push_back(qr::SocketPathIn(folder.path));
     window_ = std::make_unique<MainWindow>(platform_, service_);

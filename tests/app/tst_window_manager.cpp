@@ -20,12 +20,17 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
 
 // qrgen starts its service detached, outside every process group here: it is
-// ended with the test instead of lingering until its idle exit.
-struct EndServiceOn {
-    std::string socketPath;
-    ~EndServiceOn() {
-        if (const pid_t service = testsupport::ServerPid(socketPath); service > 0)
-            testsupport::KillAndWait(service, SIGTERM);
+// ended with the test instead of lingering until its idle exit. Its folder
+// in the runtime folder is named after the installation.
+struct EndServiceIn {
+    QString runtimeFolder;
+    ~EndServiceIn() {
+        for (const QString& folder : QDir(runtimeFolder).entryList({QStringLiteral("qrgen-*")}, QDir::Dirs)) {
+            const std::string socket =
+                QDir(runtimeFolder).filePath(folder + QStringLiteral("/qr-image-service.sock")).toStdString();
+            if (const pid_t service = testsupport::ServerPid(socket); service > 0)
+                testsupport::KillAndWait(service, SIGTERM);
+        }
     }
 };
 
@@ -115,7 +120,7 @@ void TestWindowManager::frameCentredAndKept() {
     for (int i = 0; i < 200 && !managed(); ++i)
         QTest::qWait(100);
     QVERIFY2(managed(), windowManager.process().readAllStandardError().constData());
-    const EndServiceOn service{(runtime.path() + QStringLiteral("/qrgen/qr-image-service.sock")).toStdString()};
+    const EndServiceIn service{runtime.path()};
     GroupProcess qrgen(QStringLiteral(QRGEN_PATH), {}, environment);
 
     // Poll until the frame is known and centred, at most ten seconds.

@@ -1,6 +1,7 @@
 // The HTTP fetch against a scripted server on 127.0.0.1: the exact request,
 // what each kind of answer leaves in the result, the target-length limit,
-// and that only http to a loopback host goes out without the proxy.
+// that only http to a loopback host goes out without the proxy, and that the
+// caller may stop waiting.
 #include "qr/encoding.h"
 #include "qr/fetch.h"
 #include "qr/request.h"
@@ -42,6 +43,8 @@ private slots:
     void resultFollowsTheAnswer_data();
     void resultFollowsTheAnswer();
     void unreachableHostGivesNoBytes();
+    void callerMayStopWaiting_data();
+    void callerMayStopWaiting();
     void targetLengthLimit_data();
     void targetLengthLimit();
     void otherSchemesMakeNoTraffic();
@@ -144,6 +147,38 @@ void TestFetch::unreachableHostGivesNoBytes() {
     const qr::FetchResult fetched = qr::FetchUrl(nobody.baseAddress() + "/api.php?text=%41");
     QCOMPARE(ToBytes(fetched.body), QByteArray());
     QCOMPARE(fetched.failure, qr::FetchFailure::CannotConnect);
+}
+
+void TestFetch::callerMayStopWaiting_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("stops");  // the caller stops waiting after a few breaths
+    QTest::addColumn<qr::FetchFailure>("failure");
+    QTest::newRow("stalled: abandoned") << Answer{"", Answer::Ending::Stall} << true << qr::FetchFailure::Abandoned;
+    QTest::newRow("answered: the caller waited")
+        << HttpAnswer(200, testsupport::SamplePng()) << false << qr::FetchFailure::None;
+}
+
+// A caller that stops waiting gets control back at once, long before the
+// fetch's own deadline, and is asked throughout the wait.
+void TestFetch::callerMayStopWaiting() {
+    QFETCH(Answer, answer);
+    QFETCH(bool, stops);
+    FixtureServer server;
+    server.enqueue(answer);
+    QElapsedTimer clock;
+    clock.start();
+    int asked = 0;
+    const qr::FetchResult fetched = qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(), {}, {}, [&] {
+        ++asked;
+        return !stops || asked < 5;
+    });
+    QTEST(fetched.failure, "failure");
+    QCOMPARE(ToBytes(fetched.body), stops ? QByteArray() : QByteArray::fromStdString(testsupport::SamplePng()));
+    if (stops) {
+        QCOMPARE(asked, 5);
+        // The deadline is 30 s; five breaths are a quarter of a second.
+        QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    }
 }
 
 void TestFetch::targetLengthLimit_data() {

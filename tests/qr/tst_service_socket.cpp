@@ -28,10 +28,16 @@ private slots:
     void folderCheck();
     void serviceFolder_data();
     void serviceFolder();
+    void folderFollowsTheInstallation_data();
+    void folderFollowsTheInstallation();
     void programCandidates();
 };
 
 namespace {
+
+// The installed service program, and the tag its folders carry.
+constexpr const char* kProgram = "/usr/libexec/qrgen/qr-image-service";
+const QString kTag = QStringLiteral("568d173f");
 
 mode_t ModeOf(const QString& path) {
     struct stat status {};
@@ -133,11 +139,12 @@ void TestServiceSocket::serviceFolder_data() {
     QTest::addColumn<int>("check");
 
     const QString uid = QString::number(geteuid());
-    const QString fallback = "fallback/qrgen-" + uid;
-    const QString cached = "cache/qrgen-" + QSysInfo::machineHostName();
+    const QString fallback = "fallback/qrgen-" + uid + "-" + kTag;
+    const QString cached = "cache/qrgen-" + QSysInfo::machineHostName() + "-" + kTag;
+    const QString runQrgen = "run/qrgen-" + kTag;
     const QString longCache = QString(100, 'c');
     const int usable = int(qr::FolderCheck::Private);
-    QTest::newRow("runtime dir") << "run" << "cache" << "0700" << "run/qrgen" << usable;
+    QTest::newRow("runtime dir") << "run" << "cache" << "0700" << runQrgen << usable;
     QTest::newRow("runtime dir unset") << "" << "cache" << "" << cached << usable;
     QTest::newRow("runtime dir missing") << "run" << "cache" << "" << cached << usable;
     QTest::newRow("runtime dir open to others") << "run" << "cache" << "0755" << cached << usable;
@@ -145,8 +152,8 @@ void TestServiceSocket::serviceFolder_data() {
     QTest::newRow("cache path too long") << "" << longCache << "" << fallback << usable;
     QTest::newRow("no home for the cache folder") << "" << "missing/cache" << "" << fallback << usable;
     QTest::newRow("no cache folder known") << "" << "" << "" << fallback << usable;
-    QTest::newRow("qrgen a link") << "run" << "cache" << "link" << "run/qrgen" << int(qr::FolderCheck::Link);
-    QTest::newRow("qrgen open to others") << "run" << "cache" << "open" << "run/qrgen"
+    QTest::newRow("qrgen a link") << "run" << "cache" << "link" << runQrgen << int(qr::FolderCheck::Link);
+    QTest::newRow("qrgen open to others") << "run" << "cache" << "open" << runQrgen
                                           << int(qr::FolderCheck::OpenToOthers);
     QTest::newRow("fallback taken by a file") << "" << "" << "fallback file" << fallback
                                               << int(qr::FolderCheck::NotAFolder);
@@ -164,17 +171,20 @@ void TestServiceSocket::serviceFolder() {
     QVERIFY(QDir().mkdir(dir.filePath("new")));
     if (prepare == "0700" || prepare == "0755") QVERIFY(MakeFolder(run, mode_t(prepare.toUInt(nullptr, 8))));
     if (prepare == "link" || prepare == "open") QVERIFY(MakeFolder(run, 0700));
-    if (prepare == "link") QVERIFY(QFile::link(dir.path(), run + "/qrgen"));
-    if (prepare == "open") QVERIFY(MakeFolder(run + "/qrgen", 0750));
+    if (prepare == "link") QVERIFY(QFile::link(dir.path(), run + "/qrgen-" + kTag));
+    if (prepare == "open") QVERIFY(MakeFolder(run + "/qrgen-" + kTag, 0750));
     if (prepare == "fallback file")
-        QVERIFY(QFile(dir.filePath("fallback/qrgen-" + QString::number(geteuid()))).open(QIODevice::WriteOnly));
+        QVERIFY(QFile(dir.filePath("fallback/qrgen-" + QString::number(geteuid()) + "-" + kTag))
+                    .open(QIODevice::WriteOnly));
 
     const auto inTest = [&dir](const QString& path) { return path.isEmpty() ? "" : dir.filePath(path).toStdString(); };
-    const qr::ServiceFolder folder = qr::MakeServiceFolder({
-        .runtimeDir = inTest(runtimeDir),
-        .cacheDir = inTest(cacheDir),
-        .fallbackRoot = dir.filePath("fallback").toStdString(),
-    });
+    const qr::ServiceFolder folder = qr::MakeServiceFolder(qr::ChooseServiceFolder(
+        {
+            .runtimeDir = inTest(runtimeDir),
+            .cacheDir = inTest(cacheDir),
+            .fallbackRoot = dir.filePath("fallback").toStdString(),
+        },
+        kProgram));
     QCOMPARE(QString::fromStdString(folder.path), dir.filePath(expected));
     QTEST(int(folder.check), "check");
     if (folder.check == qr::FolderCheck::Private) {
@@ -182,6 +192,26 @@ void TestServiceSocket::serviceFolder() {
         QVERIFY(qr::SocketPathIn(folder.path).size() < sizeof(sockaddr_un::sun_path));
     }
     if (cacheDir.startsWith("new/")) QCOMPARE(int(ModeOf(dir.filePath(cacheDir))), 0700);
+}
+
+void TestServiceSocket::folderFollowsTheInstallation_data() {
+    // clang-format off
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("installed") << kProgram << "qrgen-" + kTag;
+    QTest::newRow("installed elsewhere") << "/opt/qrgen/libexec/qrgen/qr-image-service" << "qrgen-9343ac86";
+    // clang-format on
+}
+
+// Each installation has its service and windows to itself, so that none
+// takes another's service for a stale one.
+void TestServiceSocket::folderFollowsTheInstallation() {
+    QFETCH(QString, program);
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const std::string chosen = qr::ChooseServiceFolder({.runtimeDir = dir.path().toStdString()}, program.toStdString());
+    QCOMPARE(QString::fromStdString(chosen), dir.filePath(folder));
 }
 
 void TestServiceSocket::programCandidates() {
