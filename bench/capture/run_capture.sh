@@ -21,6 +21,7 @@
 # Time: about 0.1 s of processor time a capture; the default run (192 pictures x 19 conditions x 5 trials) takes
 # about 15 minutes on two idle cores, --trials 10 twice that; --step 200 --trials 2 about 3. Other work on the same
 # cores stretches it: --step 200 --trials 5 took 27 minutes beside four other builds.
+#
 # Needs the default build (cmake --preset default) and Debian's qrencode, python3-segno, python3-qrcode,
 # python3-opencv, python3-numpy, python3-pil, python3-zxing-cpp, python3-pyzbar and fonts-dejavu; it names any
 # that are missing and installs nothing.
