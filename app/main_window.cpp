@@ -14,8 +14,8 @@
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
+#include "app/take_away.h"
 #include "app/qt_image.h"
-#include "qr/scan.h"
 #include "save/module_layout.h"
 #include "save/save_procedure.h"
 
@@ -195,7 +195,7 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
         platform_.messageBox(GenerateFailedMessage(fetched), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
     else if (!shownCheck_.matches)
-        platform_.messageBox(std::string(qr::kPictureMismatchMessage), msgbox::kStopIcon,
+        platform_.messageBox(std::string(kMismatchText), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
 }
 

@@ -32,11 +32,11 @@ struct Encoded {
 // Nothing when there is no picture, or when memory ran out: `outOfMemory`
 // is set then.
 std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
-    if (const auto* failure = std::get_if<save::PictureFailure>(&taken.picture)) {
+    if (const auto* failure = std::get_if<save::PictureFailure>(&taken.image)) {
         outOfMemory = *failure == save::PictureFailure::OutOfMemory;
         return std::nullopt;
     }
-    auto& image = std::get<save::Image>(taken.picture);
+    auto& image = std::get<save::Image>(taken.image);
     // Only memory can make encoding a well-formed image fail.
     std::optional<qr::Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
     if (!png) {
@@ -76,6 +76,14 @@ PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<
 }
 
 PictureExport::~PictureExport() = default;
+
+std::string NoteLines(const std::vector<std::string>& notes) {
+    std::string lines;
+    for (const std::string& note : notes)
+        lines += "\n" + note;
+    return lines;
+}
+
 
 void PictureExport::tell(std::string_view done, const std::vector<std::string>& notes) {
     if (!notes.empty())

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 class DragFolder;
@@ -20,6 +21,16 @@ class QAction;
 class QMenu;
 class QMimeData;
 class PictureBox;
+
+// The picture a copy or a drag takes away, or why there is none, and what
+// the user is to be told about it, a line a note.
+struct TakenPicture {
+    std::variant<save::Image, save::PictureFailure> image;
+    std::vector<std::string> notes;
+};
+
+// The lines of `notes`, each after a line break.
+std::string NoteLines(const std::vector<std::string>& notes);
 
 // The picture as other programs take it: PNG bytes (the saved file's
 // encoding) as "image/png" and the image itself for the platform's own

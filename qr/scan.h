@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qr {
@@ -22,9 +21,5 @@ std::optional<std::string> ReadQrPayload(const std::uint8_t* rgb, int width, int
 // as above; empty when none. Just as unbounded.
 inline constexpr int kMaxSymbolsRead = 8;
 std::vector<std::string> ReadQrPayloads(const std::uint8_t* rgb, int width, int height, int rowBytes);
-
-// What the user is told when the picture that came back does not read as the
-// payload that was sent.
-inline constexpr std::string_view kPictureMismatchMessage = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 
 }  // namespace qr

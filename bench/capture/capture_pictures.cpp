@@ -11,6 +11,7 @@
 // line "<payload> <side> <note>" for every note the user would be given.
 // Exit status 1, with a line on stderr, when a picture cannot be made.
 #include "app/picture_check.h"
+#include "app/take_away.h"
 #include "app/qt_image.h"
 #include "qr/pages.h"
 #include "qr/request.h"
@@ -90,7 +91,7 @@ void WritePictures(const std::string& folder, const Payload& payload, const std:
     if (!check.matches) throw std::runtime_error(payload.name + ": the service's picture does not read back");
     for (const std::string& side : sides) {
         const TakenPicture taken = PictureToTakeAway(shown, side, side, check, text);
-        const auto* image = std::get_if<save::Image>(&taken.picture);
+        const auto* image = std::get_if<save::Image>(&taken.image);
         if (!image) throw std::runtime_error(payload.name + " at " + side + ": no picture");
         const std::optional<save::Bytes> png = save::EncodeImage(*image, save::ImageFormat::Png);
         if (!png) throw std::runtime_error(payload.name + " at " + side + ": no PNG");

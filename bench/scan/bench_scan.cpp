@@ -18,6 +18,7 @@
 // --before adds to the sweep the failing sides of plain nearest-neighbour
 // scaling, the way pictures were scaled before the module matrix.
 #include "app/picture_check.h"
+#include "app/take_away.h"
 #include "app/qt_image.h"
 #include "qr/scan.h"
 #include "qr/symbol_grid.h"

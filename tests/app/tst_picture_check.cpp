@@ -1,6 +1,7 @@
 // Proving pictures: the bounded read-back of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
 #include "app/picture_check.h"
+#include "app/take_away.h"
 #include "app/qt_image.h"
 #include "qr/scan.h"
 #include "qr/zbar_scan.h"
@@ -147,13 +148,13 @@ void TestPictureCheck::takenAway() {
     const std::vector<std::string> payloadInBoth{kHello, kHello};
 
     const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), check, kHello);
-    const save::Image& copied = std::get<save::Image>(taken.picture);
+    const save::Image& copied = std::get<save::Image>(taken.image);
     if (check.matches) {
         QCOMPARE(Both(copied), payloadInBoth);
         QVERIFY(PureBlackAndWhite(copied));
         QCOMPARE(taken.notes, std::vector<std::string>{});
     } else {
-        QCOMPARE(taken.notes, std::vector<std::string>{std::string(kMismatchNote)});
+        QCOMPARE(taken.notes, std::vector<std::string>{kMismatchNote});
     }
 
     QTemporaryDir folder;
@@ -175,7 +176,7 @@ void TestPictureCheck::takenAway() {
         QCOMPARE(Both(*saved), payloadInBoth);
         QCOMPARE(saved->rgb, copied.rgb);
     } else {
-        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + std::string(kMismatchNote));
+        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + kMismatchNote);
     }
 }
 
@@ -240,9 +241,9 @@ void TestPictureCheck::takeAwayNotes_data() {
     QTest::newRow("size replaced") << matrix << 300 << true << false << false
                                    << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。"};
     QTest::newRow("mismatch, readable or not") << PictureCheck{} << 20 << false << false << false
-                                               << QStringList{QString::fromUtf8(kMismatchNote)};
+                                               << QStringList{QString::fromStdString(kMismatchNote)};
     QTest::newRow("mismatch, size replaced") << PictureCheck{} << 300 << true << false << false
-        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromUtf8(kMismatchNote)};
+        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(kMismatchNote)};
     QTest::newRow("no matrix, read back") << PictureCheck{true, {}, 0} << 300 << false << true << true << QStringList();
     QTest::newRow("no matrix, not read back") << PictureCheck{true, {}, 0} << 300 << false << false << true
                                               << QStringList{QString::fromUtf8(kMayNotScanNote)};

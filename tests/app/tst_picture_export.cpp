@@ -3,6 +3,7 @@
 // ends.
 #include "app/drag_folder.h"
 #include "app/picture_export.h"
+#include "app/take_away.h"
 #include "child_processes.h"
 #include "qr/scan.h"
 #include "qr/zbar_scan.h"
@@ -190,7 +191,7 @@ void TestPictureExport::copyTells_data() {
         << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 75×75。";
     QTest::newRow("size out of range") << payload << "5000" << 300
         << "注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。";
-    QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromUtf8(kMismatchNote);
+    QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromStdString(kMismatchNote);
     // clang-format on
 }
 
