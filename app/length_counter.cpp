@@ -3,7 +3,7 @@
 #include "qr/encoding.h"
 
 std::size_t CountCodePageBytes(std::string_view utf8) {
-    return qr::WideToMultiByte(qr::AnsiToWide(utf8, qr::kSystemCodePage), qr::CodePage::Gb18030).size();
+    return qr::WideToMultiByte(qr::MultiByteToWide(utf8, qr::kSystemCodePage), qr::CodePage::Gb18030).size();
 }
 
 std::string LengthCounterCaption(std::size_t bytes) {

@@ -5,6 +5,7 @@
 #include "app/picture_check.h"
 #include "app/picture_export.h"
 #include "save/naming.h"
+#include "save/picture_size.h"
 #include "save/save_procedure.h"
 
 #include <ctime>
@@ -46,4 +47,3 @@ TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthT
 // still reported.
 save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
                                        const std::function<std::tm()>& now);
-

@@ -85,7 +85,7 @@ std::size_t OneWideCharacter(std::string_view rest) {
 
 }  // namespace
 
-Bytes AnsiToWide(std::string_view text, CodePage codePage) {
+Bytes MultiByteToWide(std::string_view text, CodePage codePage) {
     static constexpr char kReplacementCharacter[] = {'\xFD', '\xFF'};  // U+FFFD, little-endian
     const Converter converter(kWideName, IconvName(codePage));
     std::string wide;
@@ -104,14 +104,14 @@ std::string WideToMultiByte(const Bytes& wide, CodePage codePage) {
     return converter.convert({reinterpret_cast<const char*>(wide.data()), length}, "?", OneWideCharacter);
 }
 
-std::string AnsiToUtf8(std::string_view text, CodePage codePage) {
-    return WideToMultiByte(AnsiToWide(text, codePage), CodePage::Utf8);
+std::string MultiByteToUtf8(std::string_view text, CodePage codePage) {
+    return WideToMultiByte(MultiByteToWide(text, codePage), CodePage::Utf8);
 }
 
 std::string EncodePayload(std::string_view payload, CodePage codePage) {
     if (payload.empty()) return {};
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    const std::string utf8 = AnsiToUtf8(payload, codePage);
+    const std::string utf8 = MultiByteToUtf8(payload, codePage);
     std::string encoded;
     encoded.reserve(3 * utf8.size());
     for (const unsigned char byte : utf8) {

@@ -6,6 +6,7 @@
 #include "qr/module_matrix.h"
 #include "save/image_file.h"
 #include "save/naming.h"
+#include "save/picture_size.h"
 
 #include <ctime>
 #include <functional>

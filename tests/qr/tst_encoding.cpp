@@ -21,7 +21,7 @@ std::string_view View(const QByteArray& bytes) {
 
 // GB18030 bytes of UTF-8 text, the way the window's length counter counts.
 std::size_t Gb18030Length(const QByteArray& utf8) {
-    return qr::WideToMultiByte(qr::AnsiToWide(View(utf8), qr::kSystemCodePage), qr::CodePage::Gb18030).size();
+    return qr::WideToMultiByte(qr::MultiByteToWide(View(utf8), qr::kSystemCodePage), qr::CodePage::Gb18030).size();
 }
 
 }  // namespace
@@ -94,18 +94,18 @@ void TestEncoding::encodedLengthIsThreeTimesUtf8Length() {
 
 void TestEncoding::workedExampleStageByStage() {
     const QByteArray cp936("\x61\x20\x62\xC2\xEB", 5);
-    const qr::Bytes wide = qr::AnsiToWide(View(cp936), qr::CodePage::Gbk);
+    const qr::Bytes wide = qr::MultiByteToWide(View(cp936), qr::CodePage::Gbk);
     QCOMPARE(ToBytes(wide), QByteArray("\x61\x00\x20\x00\x62\x00\x01\x78\x00\x00", 10));
 
     const std::string utf8 = qr::WideToMultiByte(wide, qr::CodePage::Utf8);
     QCOMPARE(QByteArray::fromStdString(utf8), QByteArray("\x61\x20\x62\xE7\xA0\x81"));
-    QCOMPARE(qr::AnsiToUtf8(View(cp936), qr::CodePage::Gbk), utf8);
+    QCOMPARE(qr::MultiByteToUtf8(View(cp936), qr::CodePage::Gbk), utf8);
     QCOMPARE(qr::EncodePayload(View(cp936), qr::CodePage::Gbk), std::string("%61%20%62%E7%A0%81"));
 
     // The window delivers UTF-8: the same stages, the same result.
     const QByteArray windowText("a b码");
-    QCOMPARE(ToBytes(qr::AnsiToWide(View(windowText), qr::CodePage::Utf8)), ToBytes(wide));
-    QCOMPARE(qr::AnsiToUtf8(View(windowText)), utf8);
+    QCOMPARE(ToBytes(qr::MultiByteToWide(View(windowText), qr::CodePage::Utf8)), ToBytes(wide));
+    QCOMPARE(qr::MultiByteToUtf8(View(windowText)), utf8);
 }
 
 void TestEncoding::invalidInputIsReplacedNotFatal_data() {
@@ -131,7 +131,7 @@ void TestEncoding::invalidInputIsReplacedNotFatal() {
     QFETCH(QByteArray, input);
     QFETCH(qr::CodePage, codePage);
     QFETCH(QByteArray, utf8);
-    QCOMPARE(QByteArray::fromStdString(qr::AnsiToUtf8(View(input), codePage)), utf8);
+    QCOMPARE(QByteArray::fromStdString(qr::MultiByteToUtf8(View(input), codePage)), utf8);
     QCOMPARE(qr::EncodePayload(View(input), codePage).size(), std::size_t(3 * utf8.size()));
 }
 
@@ -140,7 +140,7 @@ void TestEncoding::unrepresentableCharactersBecomeQuestionMarks_data() {
     QTest::addColumn<QByteArray>("wide");
     QTest::addColumn<qr::CodePage>("codePage");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("emoji has no CP936 form") << ToBytes(qr::AnsiToWide("a😀b", qr::CodePage::Utf8))
+    QTest::newRow("emoji has no CP936 form") << ToBytes(qr::MultiByteToWide("a😀b", qr::CodePage::Utf8))
                                              << qr::CodePage::Gbk << QByteArray("a?b");
     QTest::newRow("lone high surrogate") << QByteArray("a\x00\x00\xD8" "b\x00", 6) << qr::CodePage::Utf8
                                          << QByteArray("a?b");
@@ -181,8 +181,8 @@ void TestEncoding::countsGb18030Bytes() {
 
 void TestEncoding::unknownCodePageConvertsNothing() {
     const auto unknown = static_cast<qr::CodePage>(12345);
-    QCOMPARE(ToBytes(qr::AnsiToWide("abc", unknown)), QByteArray("\x00\x00", 2));
-    QCOMPARE(qr::WideToMultiByte(qr::AnsiToWide("abc", qr::CodePage::Utf8), unknown), std::string());
+    QCOMPARE(ToBytes(qr::MultiByteToWide("abc", unknown)), QByteArray("\x00\x00", 2));
+    QCOMPARE(qr::WideToMultiByte(qr::MultiByteToWide("abc", qr::CodePage::Utf8), unknown), std::string());
 }
 
 QTEST_APPLESS_MAIN(TestEncoding)

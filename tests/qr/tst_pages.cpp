@@ -44,7 +44,7 @@ qr::RequestKind KindOf(Page page) {
 }
 
 std::size_t Cp936Length(const std::string& utf8) {
-    return qr::WideToMultiByte(qr::AnsiToWide(utf8, qr::CodePage::Utf8), qr::CodePage::Gbk).size();
+    return qr::WideToMultiByte(qr::MultiByteToWide(utf8, qr::CodePage::Utf8), qr::CodePage::Gbk).size();
 }
 
 const std::string kEmptyCard =

@@ -1,5 +1,6 @@
 // The saved file's name and the size boxes' numbers.
 #include "save/naming.h"
+#include "save/picture_size.h"
 
 #include <QtTest>
 
