@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -309,6 +311,12 @@ void TestEndToEnd::savesIntoFolderNamedInGbk() {
     QTemporaryDir parent;
     const std::string folder = QFile::encodeName(parent.path()).toStdString() + "/\xB6\xFE\xCE\xAC";
     QCOMPARE(mkdir(folder.c_str(), 0700), 0);
+    // QTemporaryDir removes by names decoded as UTF-8 and cannot reach this
+    // one: it goes first, by its bytes.
+    const auto removeFolder = qScopeGuard([&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
 
     platform_.folderToPick = folder;
     QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);

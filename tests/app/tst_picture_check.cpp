@@ -12,17 +12,8 @@ Q_DECLARE_METATYPE(PictureCheck)
 
 namespace {
 
-std::string Chinese672() {
-    return QString(224, u'码').toUtf8().toStdString();
-}
-
-save::Image Turned(const save::Image& image) {
-    const QImage turned = ToQImage(image).transformed(QTransform().rotate(90));
-    save::Image out{turned.width(), turned.height(), {}};
-    for (int y = 0; y < turned.height(); ++y)
-        out.rgb.insert(out.rgb.end(), turned.constScanLine(y), turned.constScanLine(y) + 3 * turned.width());
-    return out;
-}
+using testsupport::Chinese672;
+using testsupport::Turned;
 
 PictureCheck GridCheck(bool matches, int modules, int quietModules) {
     save::ModuleGrid grid;
@@ -67,12 +58,8 @@ void TestPictureCheck::checkPicture_data() {
     QTest::newRow("another text") << testsupport::ServicePicture("a b") << QByteArray("a b码") << false << true;
     QTest::newRow("CR LF missing") << testsupport::ServicePicture("a\r\nb") << QByteArray("a\r\nb\r\n") << false << true;
     // Made to keep a decoder busy: no answer in the budget is no match.
-    QTest::newRow("4096 finder patterns") << testsupport::FinderPatternGrid(512, 64) << QByteArray("a") << false
-                                          << false;
-    QTest::newRow("1764 finder patterns") << testsupport::FinderPatternGrid(1024, 42) << QByteArray("a") << false
-                                          << false;
-    QTest::newRow("black 8192 x 128") << testsupport::PlainPicture(8192, 128, 0) << QByteArray("a") << false << false;
-    QTest::newRow("noise") << testsupport::NoisePicture(1024, 1024) << QByteArray("a") << false << false;
+    for (const auto& [name, picture] : testsupport::HostilePictures())
+        QTest::newRow(name.c_str()) << picture << QByteArray("a") << false << false;
     // clang-format on
 }
 

@@ -28,9 +28,7 @@ const std::string kSaved = "保存完成！请查看";
 const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 const std::string kMismatchLine = "注意：" + kMismatch;
 
-std::string Chinese672() {
-    return QString(224, u'码').toUtf8().toStdString();
-}
+using testsupport::Chinese672;
 
 std::string Png(const save::Image& image) {
     const save::Bytes png = testsupport::PngBytes(image);
@@ -115,12 +113,8 @@ QString TestPicturePipeline::savedFile() const {
 void TestPicturePipeline::hostileAnswers_data() {
     // clang-format off
     QTest::addColumn<save::Image>("answer");
-    // zxing-cpp's finder-pattern search alone takes minutes on these.
-    QTest::newRow("4096 finder patterns in 512 x 512") << testsupport::FinderPatternGrid(512, 64);
-    QTest::newRow("1764 finder patterns in 1024 x 1024") << testsupport::FinderPatternGrid(1024, 42);
-    // A search of the smallest readable size scaled these to every side.
-    QTest::newRow("black 8192 x 128") << testsupport::PlainPicture(8192, 128, 0);
-    QTest::newRow("noise 1024 x 1024") << testsupport::NoisePicture(1024, 1024);
+    for (const auto& [name, picture] : testsupport::HostilePictures())
+        QTest::newRow(name.c_str()) << picture;
     // clang-format on
 }
 

@@ -112,27 +112,27 @@ void TestWindowManager::frameCentredAndKept() {
     const auto managed = [&] {
         return Query({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, environment).contains("window id");
     };
-    for (int i = 0; i < 200 && !managed(); ++i)
-        QTest::qWait(100);
-    QVERIFY2(managed(), windowManager.process().readAllStandardError().constData());
+    QVERIFY2(QTest::qWaitFor(managed, 20'000), windowManager.process().readAllStandardError().constData());
     const EndServiceOn service{(runtime.path() + QStringLiteral("/qrgen/qr-image-service.sock")).toStdString()};
     GroupProcess qrgen(QStringLiteral(QRGEN_PATH), {}, environment);
 
-    // Poll until the frame is known and centred, at most ten seconds.
+    // Until the frame is known and centred.
     QString id;
     QRect frame;
     const auto centred = [&] {
         return frame.topLeft() == QPoint((kScreenWidth - frame.width()) / 2, (kScreenHeight - frame.height()) / 2);
     };
-    for (int i = 0; i < 100 && !(frame.isValid() && centred()); ++i) {
-        QTest::qWait(100);
-        const QString window = Query({"xwininfo", "-name", "二维码生成器ByVelkrand"}, environment);
-        id = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(window).captured(1);
-        if (!id.isEmpty()) frame = Frame(id, environment);
-    }
+    const bool centredInTime = QTest::qWaitFor(
+        [&] {
+            const QString window = Query({"xwininfo", "-name", "二维码生成器ByVelkrand"}, environment);
+            id = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(window).captured(1);
+            if (!id.isEmpty()) frame = Frame(id, environment);
+            return frame.isValid() && centred();
+        },
+        20'000);
     QVERIFY2(frame.isValid(), "no framed window appeared");
     QVERIFY(frame.height() > 324);
-    QVERIFY(centred());
+    QVERIFY(centredInTime);
 
     // Each request twice: a manager that deletes the state property when it
     // drops the state (fluxbox) made the second one go unnoticed by Qt.
@@ -140,19 +140,28 @@ void TestWindowManager::frameCentredAndKept() {
          {"fullscreen", "fullscreen", "maximized_vert,maximized_horz", "maximized_vert,maximized_horz"}) {
         QProcess request;
         QVERIFY(Run(request, {"wmctrl", "-i", "-r", id, "-b", QStringLiteral("add,") + state}, environment));
-        // The manager acts and the window answers; then the frame must be
-        // back, title bar on screen, and no longer in the state.
-        QTest::qWait(700);
-        QRect now;
-        QString states;
-        for (int i = 0; i < 30; ++i) {
-            now = Frame(id, environment);
-            states = Query({"xprop", "-id", id, "_NET_WM_STATE"}, environment);
-            if (now == frame && !states.contains("FULLSCREEN") && !states.contains("MAXIMIZED")) break;
-            QTest::qWait(100);
+        // The manager handles requests in turn: once it has put the window
+        // above the others, it has handled this one too, and the window's
+        // answer must come: the frame back, title bar on screen, and no
+        // longer in the state. The marker goes again, so the next request
+        // finds the state as this one did (fluxbox deletes it when empty).
+        for (const bool above : {true, false}) {
+            QProcess marker;
+            QVERIFY(Run(marker, {"wmctrl", "-i", "-r", id, "-b", above ? "add,above" : "remove,above"}, environment));
+            QRect now;
+            QString states;
+            const auto settled = [&] {
+                now = Frame(id, environment);
+                states = Query({"xprop", "-id", id, "_NET_WM_STATE"}, environment);
+                return states.contains("_NET_WM_STATE_ABOVE") == above && !states.contains("FULLSCREEN") &&
+                       !states.contains("MAXIMIZED") && now == frame;
+            };
+            if (QTest::qWaitFor(settled, 20'000)) continue;
+            const QString told = state + (u' ' + states);
+            QVERIFY2(states.contains("_NET_WM_STATE_ABOVE") == above, qPrintable("not handled: " + told));
+            QVERIFY2(!states.contains("FULLSCREEN") && !states.contains("MAXIMIZED"), qPrintable(told));
+            QCOMPARE(now, frame);
         }
-        QVERIFY2(!states.contains("FULLSCREEN") && !states.contains("MAXIMIZED"), qPrintable(state + (u' ' + states)));
-        QCOMPARE(now, frame);
     }
 }
 

@@ -6,8 +6,15 @@
 #include "save/image.h"
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
+
+// 224 times 码: 672 bytes of UTF-8, a symbol of 89 modules.
+std::string Chinese672();
+
+// `image` turned a quarter clockwise: no longer upright.
+save::Image Turned(const save::Image& image);
 
 // The bundled service's picture of `text`: `widthPx` wide with a margin of
 // `marginPx`, decoded.
@@ -31,6 +38,19 @@ save::Image PlainPicture(int width, int height, std::uint8_t grey);
 
 // Black and white pixels at random (a fixed seed).
 save::Image NoisePicture(int width, int height);
+
+// A picture and the name a test's row or a benchmark's line gives it.
+struct NamedPicture {
+    std::string name;
+    save::Image picture;
+};
+
+// The four pictures made to keep a decoder busy: grids of 4096 finder
+// patterns in 512 x 512 and 1764 in 1024 x 1024 (zxing-cpp's finder-pattern
+// search alone takes minutes on them), black 8192 x 128 and noise
+// 1024 x 1024 (a search of the smallest readable size scaled these to every
+// side).
+std::vector<NamedPicture> HostilePictures();
 
 // `image` as a PNG file's bytes.
 save::Bytes PngBytes(const save::Image& image);
