@@ -78,17 +78,23 @@ void TestWindowManager::frameCentredAndKept_data() {
     // clang-format off
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QStringList>("manager");
-    QTest::newRow("openbox") << "openbox" << QStringList{"openbox"};
+    // A state the manager sets and keeps on a fullscreen window too: once
+    // it shows, the manager has handled every request sent before it.
+    QTest::addColumn<QString>("marker");
+    QTest::newRow("openbox") << "openbox" << QStringList{"openbox"} << "above";
     // xfwm4 reads its settings over D-Bus; it gets a bus of its own.
-    QTest::newRow("xfwm4") << "xfwm4" << QStringList{"dbus-run-session", "--", "xfwm4", "--compositor=off"};
-    QTest::newRow("icewm") << "icewm" << QStringList{"icewm"};
-    QTest::newRow("fluxbox") << "fluxbox" << QStringList{"fluxbox"};
+    QTest::newRow("xfwm4") << "xfwm4" << QStringList{"dbus-run-session", "--", "xfwm4", "--compositor=off"}
+                           << "sticky";
+    QTest::newRow("icewm") << "icewm" << QStringList{"icewm"} << "sticky";
+    QTest::newRow("fluxbox") << "fluxbox" << QStringList{"fluxbox"} << "sticky";
     // clang-format on
 }
 
 void TestWindowManager::frameCentredAndKept() {
     QFETCH(QString, executable);
     QFETCH(QStringList, manager);
+    QFETCH(QString, marker);
+    const QString markerAtom = QStringLiteral("_NET_WM_STATE_") + marker.toUpper();
     for (const QString& tool : {QStringLiteral("Xvfb"), QStringLiteral("xwininfo"), QStringLiteral("xprop"),
                                 QStringLiteral("wmctrl"), executable, manager.first()}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -140,25 +146,26 @@ void TestWindowManager::frameCentredAndKept() {
          {"fullscreen", "fullscreen", "maximized_vert,maximized_horz", "maximized_vert,maximized_horz"}) {
         QProcess request;
         QVERIFY(Run(request, {"wmctrl", "-i", "-r", id, "-b", QStringLiteral("add,") + state}, environment));
-        // The manager handles requests in turn: once it has put the window
-        // above the others, it has handled this one too, and the window's
-        // answer must come: the frame back, title bar on screen, and no
-        // longer in the state. The marker goes again, so the next request
-        // finds the state as this one did (fluxbox deletes it when empty).
-        for (const bool above : {true, false}) {
-            QProcess marker;
-            QVERIFY(Run(marker, {"wmctrl", "-i", "-r", id, "-b", above ? "add,above" : "remove,above"}, environment));
+        // The manager handles requests in turn: once the marker shows, it
+        // has handled this one too, and the window's answer must come: the
+        // frame back, title bar on screen, and no longer in the state. The
+        // marker goes again, so the next request finds the state as this one
+        // did (fluxbox deletes it when empty).
+        for (const bool marked : {true, false}) {
+            QProcess marking;
+            QVERIFY(
+                Run(marking, {"wmctrl", "-i", "-r", id, "-b", (marked ? "add," : "remove,") + marker}, environment));
             QRect now;
             QString states;
             const auto settled = [&] {
                 now = Frame(id, environment);
                 states = Query({"xprop", "-id", id, "_NET_WM_STATE"}, environment);
-                return states.contains("_NET_WM_STATE_ABOVE") == above && !states.contains("FULLSCREEN") &&
+                return states.contains(markerAtom) == marked && !states.contains("FULLSCREEN") &&
                        !states.contains("MAXIMIZED") && now == frame;
             };
             if (QTest::qWaitFor(settled, 20'000)) continue;
             const QString told = state + (u' ' + states);
-            QVERIFY2(states.contains("_NET_WM_STATE_ABOVE") == above, qPrintable("not handled: " + told));
+            QVERIFY2(states.contains(markerAtom) == marked, qPrintable("not handled: " + told));
             QVERIFY2(!states.contains("FULLSCREEN") && !states.contains("MAXIMIZED"), qPrintable(told));
             QCOMPARE(now, frame);
         }
