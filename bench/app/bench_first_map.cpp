@@ -3,8 +3,9 @@
 // label and of qrgen as built, in interleaved rounds (the order swapped every
 // round), each started cold: qrgen with a runtime folder of its own, its
 // service ended after the round. Median, quartiles and extremes, and the
-// ratio of the medians.
-//   bench_first_map [ROUNDS]     (21 by default)
+// ratio of the medians. Other builds of qrgen (a copy made before a change)
+// join the rounds when named.
+//   bench_first_map [ROUNDS [PROGRAM...]]     (21 rounds by default)
 #include "support/private_service_peer.h"
 
 #include <poll.h>
@@ -66,7 +67,7 @@ private:
 };
 
 struct Program {
-    const char* name;
+    std::string name;
     std::string path;
     std::vector<double> ms;
 };
@@ -139,13 +140,16 @@ int main(int argc, char** argv) {
     xcb_change_window_attributes(x.get(), root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x.get());
 
-    Program programs[] = {{"bare Qt window, Chinese label", BARE_WINDOW_PATH, {}}, {"qrgen", QRGEN_PATH, {}}};
+    std::vector<Program> programs = {{"bare Qt window, Chinese label", BARE_WINDOW_PATH, {}},
+                                     {"qrgen", QRGEN_PATH, {}}};
+    for (int arg = 2; arg < argc; ++arg)
+        programs.push_back({argv[arg], argv[arg], {}});
     for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            Program& program = programs[(round + i) % 2];
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            Program& program = programs[(round + i) % programs.size()];
             const std::optional<double> ms = FirstMapMs(x.get(), server.display(), program.path);
             if (!ms) {
-                std::fprintf(stderr, "%s mapped no window\n", program.name);
+                std::fprintf(stderr, "%s mapped no window\n", program.name.c_str());
                 return 1;
             }
             program.ms.push_back(*ms);
@@ -155,9 +159,12 @@ int main(int argc, char** argv) {
     std::printf("%-30s %8s %8s %8s %8s %8s\n", "program", "median", "q1", "q3", "min", "max");
     for (Program& program : programs) {
         std::sort(program.ms.begin(), program.ms.end());
-        std::printf("%-30s %8.1f %8.1f %8.1f %8.1f %8.1f\n", program.name, At(program.ms, 0.5), At(program.ms, 0.25),
-                    At(program.ms, 0.75), program.ms.front(), program.ms.back());
+        std::printf("%-30s %8.1f %8.1f %8.1f %8.1f %8.1f\n", program.name.c_str(), At(program.ms, 0.5),
+                    At(program.ms, 0.25), At(program.ms, 0.75), program.ms.front(), program.ms.back());
     }
-    std::printf("\nqrgen / bare window (medians) %8.2f\n", At(programs[1].ms, 0.5) / At(programs[0].ms, 0.5));
+    std::printf("\n");
+    for (std::size_t i = 1; i < programs.size(); ++i)
+        std::printf("%s / bare window (medians) %.2f\n", programs[i].name.c_str(),
+                    At(programs[i].ms, 0.5) / At(programs[0].ms, 0.5));
     return 0;
 }

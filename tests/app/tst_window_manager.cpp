@@ -139,6 +139,8 @@ void TestWindowManager::frameCentredAndKept() {
     QVERIFY2(frame.isValid(), "no framed window appeared");
     QVERIFY(frame.height() > 324);
     QVERIFY(centredInTime);
+    // Woken once the window is seen, the service is up before the first generate.
+    QVERIFY(QTest::qWaitFor([&] { return testsupport::ServerPid(service.socketPath) > 0; }, 20'000));
 
     // Each request twice: a manager that deletes the state property when it
     // drops the state (fluxbox) made the second one go unnoticed by Qt.
