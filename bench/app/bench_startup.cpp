@@ -38,14 +38,10 @@ namespace {
 constexpr int kStartRuns = 21;
 
 // The steps of a start, each ending at a time taken from the fork.
-constexpr std::array<const char*, 7> kSteps = {
-    "exec, libraries, to main",
-    "QApplication",
-    "window icon",
-    "Chinese translations",
-    "window lock, service woken",
-    "main window built",
-    "shown, centred, to exposed",
+constexpr std::array<const char*, 8> kSteps = {
+    "exec, libraries, to main",   "QApplication",        "window icon",
+    "Chinese translations",       "window lock",         "main window built",
+    "shown, centred, to exposed", "then: service woken",
 };
 constexpr int kGenerateRuns = 50;
 
@@ -74,7 +70,6 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     stepDone();
     const qr::ServiceRoute desktopRoute = qr::DesktopServiceRoute();
     const qr::WindowPresence presence(desktopRoute);
-    qr::WakeService(desktopRoute);
     stepDone();
     FakePlatform platform;
     MainWindow window(platform, qr::ServiceRoute{.baseAddress = serviceBase});
@@ -84,6 +79,8 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     stepDone();
     const double shownMs = stepsMs.back();
+    qr::WakeService(desktopRoute);
+    stepDone();
 
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"));
     text->setPlainText(QString(40, u'码'));
@@ -144,8 +141,9 @@ int main(int argc, char** argv) {
         double shownMs = 0, generateMs = 0, peakKiB = 0;
         std::array<double, kSteps.size()> ends{};
         if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &shownMs, &generateMs, &peakKiB, &ends[0],
-                        &ends[1], &ends[2], &ends[3], &ends[4], &ends[5], &ends[6]) != 3 + int(kSteps.size())) {
+            std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &shownMs, &generateMs, &peakKiB, &ends[0],
+                        &ends[1], &ends[2], &ends[3], &ends[4], &ends[5], &ends[6],
+                        &ends[7]) != 3 + int(kSteps.size())) {
             std::fprintf(stderr, "run %d failed\n", run);
             return 1;
         }
