@@ -5,6 +5,7 @@
 #include "save/image.h"
 #include "save/naming.h"
 #include "support/fake_platform.h"
+#include "support/gbk_folder.h"
 #include "support/qr_decode.h"
 #include "support/service_process.h"
 #include "window_driver.h"
@@ -12,17 +13,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace {
 
@@ -309,14 +306,9 @@ void TestEndToEnd::savesIntoFolderNamedInGbk() {
     Fill(*window_, {QStringLiteral("编辑框_文本=GBK")});
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
     QTemporaryDir parent;
-    const std::string folder = QFile::encodeName(parent.path()).toStdString() + "/\xB6\xFE\xCE\xAC";
-    QCOMPARE(mkdir(folder.c_str(), 0700), 0);
-    // QTemporaryDir removes by names decoded as UTF-8 and cannot reach this
-    // one: it goes first, by its bytes.
-    const auto removeFolder = qScopeGuard([&] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    const testsupport::GbkFolder gbk(parent.path());
+    QVERIFY(gbk.made());
+    const std::string& folder = gbk.path();
 
     platform_.folderToPick = folder;
     QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);
