@@ -12,6 +12,7 @@
 #include "save/atomic_write.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -19,10 +20,42 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// Runs `work` once the event loop has nothing left to do after the first
+// paint of `window`, or after a second when no paint comes (a window started
+// minimized): what can wait does not hold up the first sight of the window.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> work) : QObject(&window), work_(std::move(work)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(1000, this, &AfterFirstPaint::run);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, &AfterFirstPaint::run);
+        return false;
+    }
+
+private:
+    void run() {
+        if (!work_) return;
+        std::exchange(work_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> work_;
+};
+
+}  // namespace
 
 void InstallChineseTranslations(QApplication& app) {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -61,12 +94,9 @@ int RunQrGenerator(int& argc, char** argv) {
     InstallChineseTranslations(app);
     QuitOnTerminationSignals(app);
 
-    // Counted as open from here on, the window keeps the service running;
-    // started while the window is built, the service is ready for the first
-    // generate.
+    // Counted as open from here on, the window keeps the service running.
     const qr::ServiceRoute service = qr::DesktopServiceRoute();
     const qr::WindowPresence presence(service);
-    qr::WakeService(service);
 
     DesktopPlatform platform;
     std::unique_ptr<MainWindow> window;
@@ -79,7 +109,12 @@ int RunQrGenerator(int& argc, char** argv) {
     window->show();
     CentreOnceFramed(*window);
     window->activateWindow();
-    // Once the window is up: the temporary folder may hold many entries.
-    QTimer::singleShot(0, [] { RemoveStaleDragFolders(DragFolderParent()); });
+    // Once the window is seen: the service then starts while the user types,
+    // ready for the first generate, and the temporary folder may hold many
+    // entries.
+    new AfterFirstPaint(*window, [&service] {
+        qr::WakeService(service);
+        RemoveStaleDragFolders(DragFolderParent());
+    });
     return app.exec();
 }

@@ -1,12 +1,18 @@
 // Prints how long the program takes from process start to the window shown,
-// how long one text-page generate takes against the bundled service on
-// loopback, and the peak memory. Runs itself as a child so the start-up time
-// includes exec and loading the libraries.
+// step by step as qrgen takes them (the service woken cold, in a runtime
+// folder of its own), how long one text-page generate takes against the
+// bundled service on loopback, and the peak memory. Runs itself as a child so
+// the start-up time includes exec and loading the libraries. Under an X
+// server (xvfb-run -s -noreset ...) the steps are those of a desktop start;
+// bench_first_map compares the whole with a bare Qt window.
 #include "app/app_icon.h"
 #include "app/centring.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "qr/private_service.h"
+#include "qr/window_presence.h"
 #include "support/fake_platform.h"
+#include "support/private_service_peer.h"
 #include "support/service_process.h"
 
 #include <QApplication>
@@ -18,15 +24,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kStartRuns = 5;
+constexpr int kStartRuns = 21;
+
+// The steps of a start, each ending at a time taken from the fork.
+constexpr std::array<const char*, 8> kSteps = {
+    "exec, libraries, to main",   "QApplication",        "window icon",
+    "Chinese translations",       "window lock",         "main window built",
+    "shown, centred, to exposed", "then: service woken",
+};
 constexpr int kGenerateRuns = 50;
 
 long long monotonicNs() {
@@ -41,17 +57,30 @@ double median(std::vector<double> values) {
 }
 
 // One start, the way qrgen starts: prints "<ms to window shown> <ms per
-// generate> <peak KiB>".
+// generate> <peak KiB>" and the ms from the fork at the end of each step.
 int child(int argc, char** argv, long long startedNs, const std::string& serviceBase) {
+    std::vector<double> stepsMs;
+    const auto stepDone = [&] { stepsMs.push_back(double(monotonicNs() - startedNs) / 1e6); };
+    stepDone();
     QApplication app(argc, argv);
+    stepDone();
     QApplication::setWindowIcon(AppIcon());
+    stepDone();
     InstallChineseTranslations(app);
+    stepDone();
+    const qr::ServiceRoute desktopRoute = qr::DesktopServiceRoute();
+    const qr::WindowPresence presence(desktopRoute);
+    stepDone();
     FakePlatform platform;
     MainWindow window(platform, qr::ServiceRoute{.baseAddress = serviceBase});
+    stepDone();
     window.show();
     CentreOnPrimaryScreen(window);
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    const double shownMs = double(monotonicNs() - startedNs) / 1e6;
+    stepDone();
+    const double shownMs = stepsMs.back();
+    qr::WakeService(desktopRoute);
+    stepDone();
 
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"));
     text->setPlainText(QString(40, u'码'));
@@ -65,7 +94,10 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f %.2f %ld\n", shownMs, median(generateMs), usage.ru_maxrss);
+    std::printf("%.1f %.2f %ld", shownMs, median(generateMs), usage.ru_maxrss);
+    for (const double ms : stepsMs)
+        std::printf(" %.2f", ms);
+    std::printf("\n");
     return 0;
 }
 
@@ -80,33 +112,50 @@ int main(int argc, char** argv) {
 
     std::printf("%-34s %10s\n", "measure (median of runs)", "value");
     std::vector<double> shown, generate, peak;
+    std::array<std::vector<double>, kSteps.size()> steps;
     for (int run = 0; run < kStartRuns; ++run) {
         int out[2];
         if (pipe(out) != 0) return 1;
+        // Each start wakes its own service, cold.
+        char runtime[] = "/tmp/bench_startup.XXXXXX";
+        if (!mkdtemp(runtime)) return 1;
         const std::string started = std::to_string(monotonicNs());
         const pid_t pid = fork();
         if (pid == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
             dup2(out[1], STDOUT_FILENO);
             execl("/proc/self/exe", argv[0], "--child", started.c_str(), serviceBase.c_str(), nullptr);
             _exit(127);
         }
         close(out[1]);
-        char line[128] = {};
+        char line[512] = {};
         const ssize_t got = read(out[0], line, sizeof line - 1);
         close(out[0]);
         int status = 0;
         waitpid(pid, &status, 0);
+        const std::string socket = std::string(runtime) + "/qrgen/qr-image-service.sock";
+        if (const pid_t service = testsupport::ServerPid(socket); service > 0)
+            testsupport::KillAndWait(service, SIGTERM);
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
         double shownMs = 0, generateMs = 0, peakKiB = 0;
+        std::array<double, kSteps.size()> ends{};
         if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(line, "%lf %lf %lf", &shownMs, &generateMs, &peakKiB) != 3) {
+            std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &shownMs, &generateMs, &peakKiB, &ends[0],
+                        &ends[1], &ends[2], &ends[3], &ends[4], &ends[5], &ends[6],
+                        &ends[7]) != 3 + int(kSteps.size())) {
             std::fprintf(stderr, "run %d failed\n", run);
             return 1;
         }
         shown.push_back(shownMs);
         generate.push_back(generateMs);
         peak.push_back(peakKiB);
+        for (std::size_t step = 0; step < kSteps.size(); ++step)
+            steps[step].push_back(ends[step] - (step == 0 ? 0 : ends[step - 1]));
     }
     std::printf("%-34s %8.1f ms\n", "process start to window shown", median(shown));
+    for (std::size_t step = 0; step < kSteps.size(); ++step)
+        std::printf("  %-32s %8.1f ms\n", kSteps[step], median(steps[step]));
     std::printf("%-34s %8.2f ms\n", "text-page generate (40 Chinese)", median(generate));
     std::printf("%-34s %8.1f MiB\n", "peak resident memory", median(peak) / 1024);
     return 0;

@@ -234,16 +234,7 @@ void RealPictures(const std::vector<Case>& corpus) {
 void Hostile() {
     std::printf("\n4. hostile pictures: wall-clock ms, worst of 3 runs\n\n");
     std::printf("%-34s | %-20s | %-20s\n", "picture", "window check", "save at 4096 x 4096");
-    const struct {
-        const char* name;
-        save::Image picture;
-    } cases[] = {
-        {"finder grid 1024 x 1024, 1764", testsupport::FinderPatternGrid(1024, 42)},
-        {"finder grid 512 x 512, 4096", testsupport::FinderPatternGrid(512, 64)},
-        {"black 8192 x 128", testsupport::PlainPicture(8192, 128, 0)},
-        {"noise 1024 x 1024", testsupport::NoisePicture(1024, 1024)},
-    };
-    for (const auto& c : cases) {
+    for (const testsupport::NamedPicture& c : testsupport::HostilePictures()) {
         const qr::Bytes png = testsupport::PngBytes(c.picture);
         double checkMs = 0, saveMs = 0;
         const QImage shown = ToQImage(c.picture);
@@ -252,7 +243,8 @@ void Hostile() {
             checkMs = std::max(checkMs, WallMs([&] { check = CheckPicture(shown, "payload"); }));
             saveMs = std::max(saveMs, WallMs([&] { PictureToTakeAway(png, "4096", "4096", check, "payload"); }));
         }
-        std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name, checkMs, check.matches ? "MATCH" : "mismatch", saveMs);
+        std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name.c_str(), checkMs, check.matches ? "MATCH" : "mismatch",
+                    saveMs);
     }
 }
 

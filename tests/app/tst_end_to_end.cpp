@@ -5,6 +5,7 @@
 #include "save/image_file.h"
 #include "save/naming.h"
 #include "support/fake_platform.h"
+#include "support/gbk_folder.h"
 #include "support/qr_decode.h"
 #include "support/service_process.h"
 #include "window_driver.h"
@@ -15,8 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -307,8 +306,9 @@ void TestEndToEnd::savesIntoFolderNamedInGbk() {
     Fill(*window_, {QStringLiteral("编辑框_文本=GBK")});
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
     QTemporaryDir parent;
-    const std::string folder = QFile::encodeName(parent.path()).toStdString() + "/\xB6\xFE\xCE\xAC";
-    QCOMPARE(mkdir(folder.c_str(), 0700), 0);
+    const testsupport::GbkFolder gbk(parent.path());
+    QVERIFY(gbk.made());
+    const std::string& folder = gbk.path();
 
     platform_.folderToPick = folder;
     QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);

@@ -104,12 +104,8 @@ void TestPictureCheck::checkPicture_data() {
         << testsupport::SideBySide(testsupport::ServicePicture(kHello), Turned(testsupport::ServicePicture(kForeign)), 0)
         << hello << false << false;
     // Made to keep a decoder busy: no answer in the budget is no match.
-    QTest::newRow("4096 finder patterns") << testsupport::FinderPatternGrid(512, 64) << QByteArray("a") << false
-                                          << false;
-    QTest::newRow("1764 finder patterns") << testsupport::FinderPatternGrid(1024, 42) << QByteArray("a") << false
-                                          << false;
-    QTest::newRow("black 8192 x 128") << testsupport::PlainPicture(8192, 128, 0) << QByteArray("a") << false << false;
-    QTest::newRow("noise") << testsupport::NoisePicture(1024, 1024) << QByteArray("a") << false << false;
+    for (const auto& [name, picture] : testsupport::HostilePictures())
+        QTest::newRow(name.c_str()) << picture << QByteArray("a") << false << false;
     // clang-format on
 }
 

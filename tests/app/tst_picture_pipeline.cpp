@@ -123,12 +123,8 @@ QString TestPicturePipeline::savedFile() const {
 void TestPicturePipeline::hostileAnswers_data() {
     // clang-format off
     QTest::addColumn<save::Image>("answer");
-    // zxing-cpp's finder-pattern search alone takes minutes on these.
-    QTest::newRow("4096 finder patterns in 512 x 512") << testsupport::FinderPatternGrid(512, 64);
-    QTest::newRow("1764 finder patterns in 1024 x 1024") << testsupport::FinderPatternGrid(1024, 42);
-    // A search of the smallest readable size scaled these to every side.
-    QTest::newRow("black 8192 x 128") << testsupport::PlainPicture(8192, 128, 0);
-    QTest::newRow("noise 1024 x 1024") << testsupport::NoisePicture(1024, 1024);
+    for (const auto& [name, picture] : testsupport::HostilePictures())
+        QTest::newRow(name.c_str()) << picture;
     // clang-format on
 }
 

@@ -25,12 +25,18 @@ constexpr int kScreenHeight = 800;
 struct EndServiceIn {
     QString runtimeFolder;
     ~EndServiceIn() {
+        for (const pid_t service : running())
+            testsupport::KillAndWait(service, SIGTERM);
+    }
+    // The services that answer on a socket in the runtime folder.
+    std::vector<pid_t> running() const {
+        std::vector<pid_t> services;
         for (const QString& folder : QDir(runtimeFolder).entryList({QStringLiteral("qrgen-*")}, QDir::Dirs)) {
             const std::string socket =
                 QDir(runtimeFolder).filePath(folder + QStringLiteral("/qr-image-service.sock")).toStdString();
-            if (const pid_t service = testsupport::ServerPid(socket); service > 0)
-                testsupport::KillAndWait(service, SIGTERM);
+            if (const pid_t service = testsupport::ServerPid(socket); service > 0) services.push_back(service);
         }
+        return services;
     }
 };
 
@@ -83,17 +89,23 @@ void TestWindowManager::frameCentredAndKept_data() {
     // clang-format off
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QStringList>("manager");
-    QTest::newRow("openbox") << "openbox" << QStringList{"openbox"};
+    // A state the manager sets and keeps on a fullscreen window too: once
+    // it shows, the manager has handled every request sent before it.
+    QTest::addColumn<QString>("marker");
+    QTest::newRow("openbox") << "openbox" << QStringList{"openbox"} << "above";
     // xfwm4 reads its settings over D-Bus; it gets a bus of its own.
-    QTest::newRow("xfwm4") << "xfwm4" << QStringList{"dbus-run-session", "--", "xfwm4", "--compositor=off"};
-    QTest::newRow("icewm") << "icewm" << QStringList{"icewm"};
-    QTest::newRow("fluxbox") << "fluxbox" << QStringList{"fluxbox"};
+    QTest::newRow("xfwm4") << "xfwm4" << QStringList{"dbus-run-session", "--", "xfwm4", "--compositor=off"}
+                           << "sticky";
+    QTest::newRow("icewm") << "icewm" << QStringList{"icewm"} << "sticky";
+    QTest::newRow("fluxbox") << "fluxbox" << QStringList{"fluxbox"} << "sticky";
     // clang-format on
 }
 
 void TestWindowManager::frameCentredAndKept() {
     QFETCH(QString, executable);
     QFETCH(QStringList, manager);
+    QFETCH(QString, marker);
+    const QString markerAtom = QStringLiteral("_NET_WM_STATE_") + marker.toUpper();
     for (const QString& tool : {QStringLiteral("Xvfb"), QStringLiteral("xwininfo"), QStringLiteral("xprop"),
                                 QStringLiteral("wmctrl"), executable, manager.first()}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -117,27 +129,29 @@ void TestWindowManager::frameCentredAndKept() {
     const auto managed = [&] {
         return Query({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, environment).contains("window id");
     };
-    for (int i = 0; i < 200 && !managed(); ++i)
-        QTest::qWait(100);
-    QVERIFY2(managed(), windowManager.process().readAllStandardError().constData());
+    QVERIFY2(QTest::qWaitFor(managed, 20'000), windowManager.process().readAllStandardError().constData());
     const EndServiceIn service{runtime.path()};
     GroupProcess qrgen(QStringLiteral(QRGEN_PATH), {}, environment);
 
-    // Poll until the frame is known and centred, at most ten seconds.
+    // Until the frame is known and centred.
     QString id;
     QRect frame;
     const auto centred = [&] {
         return frame.topLeft() == QPoint((kScreenWidth - frame.width()) / 2, (kScreenHeight - frame.height()) / 2);
     };
-    for (int i = 0; i < 100 && !(frame.isValid() && centred()); ++i) {
-        QTest::qWait(100);
-        const QString window = Query({"xwininfo", "-name", "二维码生成器ByVelkrand"}, environment);
-        id = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(window).captured(1);
-        if (!id.isEmpty()) frame = Frame(id, environment);
-    }
+    const bool centredInTime = QTest::qWaitFor(
+        [&] {
+            const QString window = Query({"xwininfo", "-name", "二维码生成器ByVelkrand"}, environment);
+            id = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(window).captured(1);
+            if (!id.isEmpty()) frame = Frame(id, environment);
+            return frame.isValid() && centred();
+        },
+        20'000);
     QVERIFY2(frame.isValid(), "no framed window appeared");
     QVERIFY(frame.height() > 324);
-    QVERIFY(centred());
+    QVERIFY(centredInTime);
+    // Woken once the window is seen, the service is up before the first generate.
+    QVERIFY(QTest::qWaitFor([&] { return !service.running().empty(); }, 20'000));
 
     // Each request twice: a manager that deletes the state property when it
     // drops the state (fluxbox) made the second one go unnoticed by Qt.
@@ -145,19 +159,29 @@ void TestWindowManager::frameCentredAndKept() {
          {"fullscreen", "fullscreen", "maximized_vert,maximized_horz", "maximized_vert,maximized_horz"}) {
         QProcess request;
         QVERIFY(Run(request, {"wmctrl", "-i", "-r", id, "-b", QStringLiteral("add,") + state}, environment));
-        // The manager acts and the window answers; then the frame must be
-        // back, title bar on screen, and no longer in the state.
-        QTest::qWait(700);
-        QRect now;
-        QString states;
-        for (int i = 0; i < 30; ++i) {
-            now = Frame(id, environment);
-            states = Query({"xprop", "-id", id, "_NET_WM_STATE"}, environment);
-            if (now == frame && !states.contains("FULLSCREEN") && !states.contains("MAXIMIZED")) break;
-            QTest::qWait(100);
+        // The manager handles requests in turn: once the marker shows, it
+        // has handled this one too, and the window's answer must come: the
+        // frame back, title bar on screen, and no longer in the state. The
+        // marker goes again, so the next request finds the state as this one
+        // did (fluxbox deletes it when empty).
+        for (const bool marked : {true, false}) {
+            QProcess marking;
+            QVERIFY(
+                Run(marking, {"wmctrl", "-i", "-r", id, "-b", (marked ? "add," : "remove,") + marker}, environment));
+            QRect now;
+            QString states;
+            const auto settled = [&] {
+                now = Frame(id, environment);
+                states = Query({"xprop", "-id", id, "_NET_WM_STATE"}, environment);
+                return states.contains(markerAtom) == marked && !states.contains("FULLSCREEN") &&
+                       !states.contains("MAXIMIZED") && now == frame;
+            };
+            if (QTest::qWaitFor(settled, 20'000)) continue;
+            const QString told = state + (u' ' + states);
+            QVERIFY2(states.contains(markerAtom) == marked, qPrintable("not handled: " + told));
+            QVERIFY2(!states.contains("FULLSCREEN") && !states.contains("MAXIMIZED"), qPrintable(told));
+            QCOMPARE(now, frame);
         }
-        QVERIFY2(!states.contains("FULLSCREEN") && !states.contains("MAXIMIZED"), qPrintable(state + (u' ' + states)));
-        QCOMPARE(now, frame);
     }
 }
 

@@ -74,7 +74,7 @@ void TestScan::readsRawBytes_data() {
     QTest::newRow("CR LF kept") << QByteArray("第一行\r\n第二行\r\n");
     QTest::newRow("GBK bytes, no UTF-8") << QByteArray("\xC2\xEB\xCE\xC4");
     QTest::newRow("every byte") << QByteArray::fromStdString(AllBytes());
-    QTest::newRow("672 bytes") << QString(224, u'码').toUtf8();
+    QTest::newRow("672 bytes") << QByteArray::fromStdString(Chinese672());
     // clang-format on
 }
 
@@ -161,10 +161,8 @@ void TestScan::noUprightSymbol_data() {
     // clang-format off
     QTest::addColumn<save::Image>("picture");
     QTest::newRow("turned a quarter") << Turned(testsupport::ServicePicture("a b码"));
-    QTest::newRow("4096 finder patterns") << testsupport::FinderPatternGrid(512, 64);
-    QTest::newRow("1764 finder patterns") << testsupport::FinderPatternGrid(1024, 42);
-    QTest::newRow("noise") << testsupport::NoisePicture(1024, 1024);
-    QTest::newRow("black 8192 x 128") << testsupport::PlainPicture(8192, 128, 0);
+    for (const auto& [name, hostile] : testsupport::HostilePictures())
+        QTest::newRow(name.c_str()) << hostile;
     QTest::newRow("white") << testsupport::PlainPicture(300, 300, 255);
     QTest::newRow("too small for modules") << save::ScaleNearest(testsupport::ServicePicture("a b码"), 20, 20);
     // clang-format on

@@ -4,6 +4,7 @@
 #include "save/atomic_write.h"
 #include "save/image_file.h"
 #include "save/save_procedure.h"
+#include "support/gbk_folder.h"
 #include "support/memory_limit.h"
 
 #include <QtTest>
@@ -388,20 +389,31 @@ private slots:
         } else if (kind.startsWith('/')) {
             if (!QFileInfo(folder).isDir()) QSKIP(qPrintable("no " + kind + " on this system"));
         }
+        // Processes come and go in /proc meanwhile: a numbered entry is none
+        // of the save's.
+        const auto lasting = [](QStringList entries) {
+            entries.removeIf([](const QString& entry) {
+                bool number = false;
+                entry.toLongLong(&number);
+                return number;
+            });
+            return entries;
+        };
         const QStringList before = Entries(folder_->path());
-        const QStringList beforeInFolder = Entries(folder);
+        const QStringList beforeInFolder = lasting(Entries(folder));
         Clock clock;
         const save::SaveOutcome outcome = save::SavePicture(Request(folder, "png"), clock.now());
         QCOMPARE(Describe(outcome.message), Describe(Error(prefix + folder)));
         QVERIFY(outcome.savedPath.empty());
         QCOMPARE(Entries(folder_->path()), before);
-        QCOMPARE(Entries(folder), beforeInFolder);
+        QCOMPARE(lasting(Entries(folder)), beforeInFolder);
     }
 
     // A folder named in GBK ("二维"), not UTF-8: its bytes are used as given.
     void folderNamedInGbk() {
-        const std::string folder = QFile::encodeName(folder_->path()).toStdString() + "/\xB6\xFE\xCE\xAC";
-        QCOMPARE(mkdir(folder.c_str(), 0700), 0);
+        const testsupport::GbkFolder gbk(folder_->path());
+        QVERIFY(gbk.made());
+        const std::string& folder = gbk.path();
         save::SaveRequest request = Request(folder_->path(), "png");
         request.folder = folder;
         Clock clock;

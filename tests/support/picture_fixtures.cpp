@@ -8,6 +8,22 @@
 
 namespace testsupport {
 
+std::string Chinese672() {
+    std::string text;
+    for (int i = 0; i < 224; ++i)
+        text += "码";
+    return text;
+}
+
+save::Image Turned(const save::Image& image) {
+    save::Image turned{image.height, image.width, std::vector<std::uint8_t>(image.rgb.size())};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            std::copy_n(&image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)], 3,
+                        &turned.rgb[3 * (static_cast<std::size_t>(x) * turned.width + image.height - 1 - y)]);
+    return turned;
+}
+
 save::Image ServicePicture(const std::string& text, int widthPx, int marginPx) {
     const auto png = qrservice::RenderQrPng({.text = text, .marginPx = marginPx, .widthPx = widthPx});
     if (const auto* refusal = std::get_if<qrservice::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
@@ -28,22 +44,6 @@ save::Image SymbolPicture(const std::string& text) {
 
 save::Image NearestNeighbourPicture(const std::string& text, int side) {
     return save::ScaleNearest(SymbolPicture(text), side, side);
-}
-
-std::string Chinese672() {
-    std::string text;
-    for (int i = 0; i < 224; ++i)
-        text += "码";
-    return text;
-}
-
-save::Image Turned(const save::Image& image) {
-    save::Image turned{image.height, image.width, std::vector<std::uint8_t>(image.rgb.size())};
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            std::copy_n(&image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)], 3,
-                        &turned.rgb[3 * (static_cast<std::size_t>(x) * turned.width + image.height - 1 - y)]);
-    return turned;
 }
 
 save::Image SideBySide(const save::Image& left, const save::Image& right, int gap) {
@@ -96,6 +96,15 @@ save::Image FinderPatternGrid(int side, int across) {
         }
     }
     return image;
+}
+
+std::vector<NamedPicture> HostilePictures() {
+    return {
+        {"4096 finder patterns in 512 x 512", FinderPatternGrid(512, 64)},
+        {"1764 finder patterns in 1024 x 1024", FinderPatternGrid(1024, 42)},
+        {"black 8192 x 128", PlainPicture(8192, 128, 0)},
+        {"noise 1024 x 1024", NoisePicture(1024, 1024)},
+    };
 }
 
 save::Image PlainPicture(int width, int height, std::uint8_t grey) {

@@ -6,8 +6,15 @@
 #include "save/image_file.h"
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
+
+// 224 times 码: 672 bytes of UTF-8, a symbol of 89 modules.
+std::string Chinese672();
+
+// `image` turned a quarter clockwise: no longer upright.
+save::Image Turned(const save::Image& image);
 
 // The bundled service's picture of `text`: `widthPx` wide with a margin of
 // `marginPx`, decoded.
@@ -21,13 +28,6 @@ save::Image SymbolPicture(const std::string& text);
 // 300 x 300, a 672-byte text (97 modules with the quiet zone) gets modules of
 // 3 and 4 pixels.
 save::Image NearestNeighbourPicture(const std::string& text, int side);
-
-// The text the request allows at most: 224 Chinese characters, 672 bytes of
-// UTF-8, 89 modules a side.
-std::string Chinese672();
-
-// `image` turned a quarter clockwise: no longer upright.
-save::Image Turned(const save::Image& image);
 
 // `left` and `right` side by side on white, a `gap` of white between them,
 // both at the top.
@@ -50,6 +50,19 @@ save::Image PlainPicture(int width, int height, std::uint8_t grey);
 
 // Black and white pixels at random (a fixed seed).
 save::Image NoisePicture(int width, int height);
+
+// A picture and the name a test's row or a benchmark's line gives it.
+struct NamedPicture {
+    std::string name;
+    save::Image picture;
+};
+
+// The four pictures made to keep a decoder busy: grids of 4096 finder
+// patterns in 512 x 512 and 1764 in 1024 x 1024 (zxing-cpp's finder-pattern
+// search alone takes minutes on them), black 8192 x 128 and noise
+// 1024 x 1024 (a search of the smallest readable size scaled these to every
+// side).
+std::vector<NamedPicture> HostilePictures();
 
 // `image` as a PNG file's bytes.
 qr::Bytes PngBytes(const save::Image& image);
