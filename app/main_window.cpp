@@ -14,8 +14,9 @@
 #include "app/length_counter.h"
 #include "app/picture_check.h"
 #include "app/picture_export.h"
-#include "app/take_away.h"
 #include "app/qt_image.h"
+#include "app/quit_signals.h"
+#include "app/take_away.h"
 #include "save/module_layout.h"
 #include "save/save_procedure.h"
 
@@ -174,29 +175,29 @@ void MainWindow::GenerateWifiJoinQr() {
 }
 
 void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
-    qr::FetchResult fetched;
+    qr::ServiceReply reply;
     {
-        // The fetch and the read-back run on this thread: the window takes no
-        // input meanwhile.
+        // The fetch and the read-back run on this thread: the window repaints
+        // meanwhile, and takes no input.
         BusyWhileFetching busy;
-        fetched = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress),
-                                       [&busy] { return busy.keepWaiting(); });
+        const auto keepWaiting = [&busy] { return busy.keepWaiting(); };
+        reply = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress), keepWaiting);
         // The program is ending: nothing more to show or say.
-        if (fetched.failure == qr::FetchFailure::Abandoned) return;
+        if (reply.fetched.failure == qr::FetchFailure::Abandoned) return;
         // A copy: the failure message names what is wrong with the bytes.
-        controls_.picture->setPicture(fetched.body);
+        controls_.picture->setPicture(reply.fetched.body);
         shownPayload_ = qr::SymbolText(plan);
-        shownCheck_ = CheckPicture(controls_.picture->shownImage(), shownPayload_, [&] { return busy.keepWaiting(); });
+        shownCheck_ = CheckPicture(controls_.picture->shownImage(), shownPayload_, keepWaiting);
+        if (EndRequested()) return;
         showSharpModules();
     }
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
     if (controls_.picture->shownImage().isNull())
-        platform_.messageBox(GenerateFailedMessage(fetched), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
+        platform_.messageBox(GenerateFailedMessage(reply), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
     else if (!shownCheck_.matches)
-        platform_.messageBox(std::string(kMismatchText), msgbox::kStopIcon,
-                             std::string(msgbox::kErrorTitle));
+        platform_.messageBox(std::string(kMismatchText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
 }
 
 void MainWindow::showSharpModules() {

@@ -111,8 +111,8 @@ FetchFailure FailureOf(CURLcode code, const Transfer& transfer) {
     case CURLE_URL_MALFORMAT: return FetchFailure::NotSent;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::CannotConnect;  // CheckPeer turned the server down
+    case CURLE_COULDNT_CONNECT: return FetchFailure::CannotConnect;
+    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::PeerRefused;  // CheckPeer turned the server down
     case CURLE_OPERATION_TIMEDOUT: return FetchFailure::TimedOut;
     case CURLE_UNSUPPORTED_PROTOCOL:  // an answer without an HTTP status line
     case CURLE_WEIRD_SERVER_REPLY: return FetchFailure::Unusable;

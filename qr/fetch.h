@@ -3,13 +3,11 @@
 #pragma once
 
 #include "qr/bytes.h"
-#include "qr/service_folder.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace qr {
 
@@ -27,29 +25,19 @@ enum class FetchFailure {
     None,           // the server answered and closed (whatever the status)
     NotSent,        // nothing went out: the target is too long, the scheme is
                     // not http, or the URL or the HTTP client is unusable
-    CannotConnect,  // the host is unknown, refused the connection, or was not
-                    // the service the caller accepts
+    CannotConnect,  // the host is unknown or refused the connection
+    PeerRefused,    // the server connected was not one the caller accepts: nothing was sent
     TimedOut,       // the connection or the whole fetch took too long
     Interrupted,    // the connection broke before the answer was complete
     Unusable,       // the answer was no HTTP, or its body exceeded maxBodyBytes
     Abandoned,      // the caller stopped waiting (KeepWaiting): no bytes, nothing to tell the user
-    // The private service could not be asked (nothing was sent); failedPath
-    // names what is at fault:
-    FolderUnusable,     // its folder, which is not private or cannot be made (folderCheck says which)
-    ProgramMissing,     // its program, which is not there
-    ProgramUnrunnable,  // its program, which cannot run or ended before it served
-    ProgramReplaced,    // this program, whose file was replaced or removed since it started, and
-                        // whose service program is gone with it (an update or a removal)
 };
 
 // What one fetch gave: the body as far as it came, and why that is not a
 // complete answer when it is not (failure None: it is, whatever its status).
-// failedPath and folderCheck say more for the failures that name them.
 struct FetchResult {
     Bytes body;
     FetchFailure failure = FetchFailure::None;
-    std::string failedPath;                          // see FetchFailure
-    FolderCheck folderCheck = FolderCheck::Private;  // for FolderUnusable; Missing: it cannot be made
 };
 
 // Whether the server at the other end of the connected socket is the one to
@@ -85,13 +73,9 @@ private:
 // no cookies are kept, and a loopback host is reached without proxy. A
 // non-empty unixSocketPath carries the same request over that Unix socket
 // instead of to the URL's host and port. A given acceptPeer that refuses the
-// server leaves the request unsent: CannotConnect. A keepWaiting that says
+// server leaves the request unsent: PeerRefused. A keepWaiting that says
 // false makes it Abandoned within about 50 ms, whatever the deadlines.
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
                      const PeerCheck& acceptPeer = {}, const KeepWaiting& keepWaiting = {});
-
-// The first line of the message a generate ends with when the fetch gave no
-// picture; the window's second line names the cause.
-inline constexpr std::string_view kGenerateFailedMessage = "生成二维码失败！建议减少字数试试！";
 
 }  // namespace qr

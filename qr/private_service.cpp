@@ -144,11 +144,19 @@ void NotePendingStart(const std::string& socketPath, std::optional<pid_t> pid) {
         pendingStarts.erase(socketPath);
 }
 
+// How far reaching the service got.
+enum class Reach {
+    Ready,              // the user's own service from the current file answers
+    NoService,          // none could be made to answer, or only another installation's
+    Abandoned,          // the caller stopped waiting
+    ProgramMissing,     // its program is not there
+    ProgramUnrunnable,  // its program cannot run, or ended before it served
+};
+
 // What came of starting the service: its process id, or why it did not
-// run: ProgramMissing or ProgramUnrunnable, CannotConnect when no process
-// could be made.
+// run (NoService when no process could be made).
 struct ServiceStart {
-    FetchFailure failure = FetchFailure::None;
+    Reach reach = Reach::Ready;
     pid_t pid = -1;
 };
 
@@ -169,14 +177,13 @@ ServiceStart ReadStartReport(int report) {
         if (n < 0 && errno != EINTR) break;
     }
     ServiceStart started;
-    if (got < sizeof(pid_t)) return {FetchFailure::CannotConnect};
+    if (got < sizeof(pid_t)) return {Reach::NoService};
     std::memcpy(&started.pid, bytes, sizeof(pid_t));
-    if (started.pid <= 0) return {FetchFailure::CannotConnect};
+    if (started.pid <= 0) return {Reach::NoService};
     if (got == sizeof bytes) {
         int execError = 0;
         std::memcpy(&execError, bytes + sizeof(pid_t), sizeof execError);
-        started.failure = execError == ENOENT || execError == ENOTDIR ? FetchFailure::ProgramMissing
-                                                                      : FetchFailure::ProgramUnrunnable;
+        started.reach = execError == ENOENT || execError == ENOTDIR ? Reach::ProgramMissing : Reach::ProgramUnrunnable;
     }
     return started;
 }
@@ -191,12 +198,12 @@ ServiceStart StartServiceProcess(const PrivateService& service) {
     const char* argv[] = {service.program.c_str(), "--socket",      socketPath.c_str(), "--idle-exit",
                           idleExit.c_str(),        "--window-lock", windowLock.c_str(), nullptr};
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return {FetchFailure::CannotConnect};
+    if (pipe2(report, O_CLOEXEC) != 0) return {Reach::NoService};
     const pid_t child = fork();
     if (child < 0) {
         close(report[0]);
         close(report[1]);
-        return {FetchFailure::CannotConnect};
+        return {Reach::NoService};
     }
     if (child == 0) {
         // The caller may have threads: only async-signal-safe calls until exec.
@@ -231,27 +238,26 @@ ServiceStart StartServiceProcess(const PrivateService& service) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
     const ServiceStart started = ReadStartReport(report[0]);
     close(report[0]);
-    if (started.failure == FetchFailure::None) NotePendingStart(socketPath, started.pid);
+    if (started.reach == Reach::Ready) NotePendingStart(socketPath, started.pid);
     return started;
 }
 
-// None once the user's own service from the current file answers: a stale
-// one is stopped, and one is started when none answers. Abandoned when the
-// caller stopped waiting.
-FetchFailure ReachCurrentService(const PrivateService& service, const ServiceProgram& program, PacedWait& wait) {
+// Ready once the user's own service from the current file answers: a stale
+// one is stopped, and one is started when none answers.
+Reach ReachCurrentService(const PrivateService& service, const ServiceProgram& program, PacedWait& wait) {
     const std::string socketPath = SocketPathIn(service.folder);
     SocketAnswerer answer = ProbeServiceSocket(socketPath, program);
     if (answer.kind == SocketAnswerer::Kind::Stale) {
-        if (!StopStaleService(answer.pid, wait)) return FetchFailure::Abandoned;
+        if (!StopStaleService(answer.pid, wait)) return Reach::Abandoned;
         // With no window holding it, the folder went with that service.
-        if (MakeServiceFolder(service.folder).check != FolderCheck::Private) return FetchFailure::CannotConnect;
+        if (MakeServiceFolder(service.folder).check != FolderCheck::Private) return Reach::NoService;
         answer = ProbeServiceSocket(socketPath, program);
     }
     if (answer.kind == SocketAnswerer::Kind::None) {
         std::optional<pid_t> starting = PendingStartFor(socketPath);
         if (!starting) {
             const ServiceStart started = StartServiceProcess(service);
-            if (started.failure != FetchFailure::None) return started.failure;
+            if (started.reach != Reach::Ready) return started.reach;
             starting = started.pid;
         }
         const auto deadline = Clock::now() + kStartWait;
@@ -262,17 +268,17 @@ FetchFailure ReachCurrentService(const PrivateService& service, const ServicePro
             answer = ProbeServiceSocket(socketPath, program);
             if (ended && answer.kind == SocketAnswerer::Kind::None) {
                 NotePendingStart(socketPath, std::nullopt);
-                return FetchFailure::ProgramUnrunnable;
+                return Reach::ProgramUnrunnable;
             }
             if (answer.kind != SocketAnswerer::Kind::None) break;
             // The start stays pending for the next request to wait for.
-            if (!wait.keepWaiting()) return FetchFailure::Abandoned;
+            if (!wait.keepWaiting()) return Reach::Abandoned;
             std::this_thread::sleep_for(kStartPoll);
         }
     }
     if (answer.kind != SocketAnswerer::Kind::None) NotePendingStart(socketPath, std::nullopt);
     // Another installation's service is neither stopped nor used.
-    return answer.kind == SocketAnswerer::Kind::Ours ? FetchFailure::None : FetchFailure::CannotConnect;
+    return answer.kind == SocketAnswerer::Kind::Ours ? Reach::Ready : Reach::NoService;
 }
 
 }  // namespace
@@ -323,33 +329,42 @@ void WakeService(const ServiceRoute& route) {
     if (answer.kind == SocketAnswerer::Kind::None) StartServiceProcess(own);
 }
 
-FetchResult FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting) {
-    if (!route.privateService) return FetchUrl(url, route.limits, {}, {}, keepWaiting);
+ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting) {
+    if (!route.privateService) return {FetchUrl(url, route.limits, {}, {}, keepWaiting)};
     const PrivateService& own = *route.privateService;
+    const FetchResult notSent{{}, FetchFailure::NotSent};
     const ServiceFolder folder = MakeServiceFolder(own.folder);
-    if (folder.check != FolderCheck::Private) return {{}, FetchFailure::FolderUnusable, folder.path, folder.check};
+    if (folder.check != FolderCheck::Private)
+        return {notSent, ServiceFailure::FolderUnusable, folder.path, folder.check};
     PacedWait wait(keepWaiting);
     FetchResult result{{}, FetchFailure::CannotConnect};
+    const auto refusedUnsent = [&] {
+        return result.failure == FetchFailure::CannotConnect || result.failure == FetchFailure::PeerRefused;
+    };
     // A service that ended between ReachCurrentService and the request's own
     // connect refused it unsent, as does one that is not the one it saw:
     // reaching it again starts a new one.
-    for (int attempt = 0; attempt < 2 && result.failure == FetchFailure::CannotConnect; ++attempt) {
+    for (int attempt = 0; attempt < 2 && refusedUnsent(); ++attempt) {
         // Asked anew each time: an upgrade may have put another file there.
         const ServiceProgram program = CurrentServiceProgram(own.program);
-        const FetchFailure reached = ReachCurrentService(own, program, wait);
-        if (reached == FetchFailure::CannotConnect) break;
-        if (reached == FetchFailure::Abandoned) return {{}, reached};
-        // Gone with this window's own program: removed or moved by an
-        // update, not a broken installation.
-        if (reached == FetchFailure::ProgramMissing && qrservice::ProgramFileReplaced(own.windowProgram))
-            return {{}, FetchFailure::ProgramReplaced, own.windowProgram.path};
-        if (reached != FetchFailure::None) return {{}, reached, own.program};
+        switch (ReachCurrentService(own, program, wait)) {
+        case Reach::Ready: break;
+        case Reach::NoService: return {result};
+        case Reach::Abandoned: return {{{}, FetchFailure::Abandoned}};
+        case Reach::ProgramMissing:
+            // Gone with this window's own program: removed or moved by an
+            // update, not a broken installation.
+            if (qrservice::ProgramFileReplaced(own.windowProgram))
+                return {notSent, ServiceFailure::ProgramReplaced, own.windowProgram.path};
+            return {notSent, ServiceFailure::ProgramMissing, own.program};
+        case Reach::ProgramUnrunnable: return {notSent, ServiceFailure::ProgramUnrunnable, own.program};
+        }
         result = FetchUrl(
             url, route.limits, SocketPathIn(folder.path),
             [&program](int connected) { return IdentifyPeer(connected, program).kind == SocketAnswerer::Kind::Ours; },
             keepWaiting);
     }
-    return result;
+    return {result};
 }
 
 }  // namespace qr

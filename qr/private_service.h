@@ -27,6 +27,24 @@ struct PrivateService {
     qrservice::ProgramFile windowProgram;
 };
 
+// Why the private service could not be asked; nothing was sent.
+enum class ServiceFailure {
+    None,
+    FolderUnusable,     // its folder is not private or cannot be made (folderCheck says which)
+    ProgramMissing,     // its program is not there
+    ProgramUnrunnable,  // its program cannot run, or ended before it served
+    ProgramReplaced,    // this window's program was replaced or removed, its service program with it
+};
+
+// What asking the service came to: the fetch, or why the service could not be
+// asked (`fetched` then holds no bytes and says NotSent).
+struct ServiceReply {
+    FetchResult fetched;
+    ServiceFailure unavailable = ServiceFailure::None;
+    std::string failedPath;                          // the folder or program at fault
+    FolderCheck folderCheck = FolderCheck::Private;  // for FolderUnusable; Missing: it cannot be made
+};
+
 // The private service started from `program`, in its folder in `places`:
 // the folder is chosen here, once.
 PrivateService PrivateServiceFor(const ServicePlaces& places, const std::string& program);
@@ -59,15 +77,11 @@ std::vector<std::string> ServiceProgramCandidates(const std::string& executable)
 void WakeService(const ServiceRoute& route);
 
 // One GET of `url` (a RequestUrl) as FetchUrl does it, `keepWaiting` asked
-// throughout. For a private service it first makes and checks the socket's
-// folder (FolderUnusable), stops a service started from `program`'s path
-// that runs another file than the one there now, starts the service when
-// none answers (ProgramMissing or ProgramUnrunnable at once when that fails;
-// ProgramReplaced for a missing one once this window's own program file was
-// replaced or removed) and waits up to 5 s for it; the request then goes
-// only to a service that runs as this user and from that file, else
-// CannotConnect. A request refused unsent is tried once more. Nothing is
-// sent to any other service, and none of another installation is stopped.
-FetchResult FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting = {});
+// throughout. A private service is started when none answers (waiting up to
+// 5 s), one running a replaced file is stopped first, and the request goes
+// only to the user's own service running the file at `program` now (else
+// CannotConnect or PeerRefused, after one more try). Nothing goes to another
+// installation's service, and none of it is stopped.
+ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting = {});
 
 }  // namespace qr

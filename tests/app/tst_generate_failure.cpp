@@ -6,6 +6,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(qr::FetchFailure)
+Q_DECLARE_METATYPE(qr::ServiceFailure)
 Q_DECLARE_METATYPE(qr::FolderCheck)
 
 namespace {
@@ -33,25 +34,31 @@ private slots:
 
 void TestGenerateFailure::causeLines_data() {
     QTest::addColumn<qr::FetchFailure>("failure");
+    QTest::addColumn<qr::ServiceFailure>("unavailable");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("path");
     QTest::addColumn<qr::FolderCheck>("check");
     QTest::addColumn<QString>("message");
     using Failure = qr::FetchFailure;
+    using Service = qr::ServiceFailure;
     using Check = qr::FolderCheck;
     const QString first = "生成二维码失败！建议减少字数试试！";
     const QByteArray none;
     const QString html = "<html><body>404</body></html>";
     const qr::Bytes sample = BlackPng(21, 21);
     const qr::Bytes twoColours = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3),
-                                                      {"PLTE", {0, 0, 0, 255, 255, 255}},
-                                                      fixtures::Idat({0, 1, 2}, 3),
-                                                      fixtures::Iend()});
+                                                    {"PLTE", {0, 0, 0, 255, 255, 255}},
+                                                    fixtures::Idat({0, 1, 2}, 3),
+                                                    fixtures::Iend()});
     const QString folder = "/run/user/1000/qrgen";
     const QString program = "/usr/libexec/qrgen/qr-image-service";
-    const auto row = [&](const char* name, Failure failure, const QByteArray& body, const QString& second,
-                         const QString& path = {}, Check check = Check::Private) {
-        QTest::newRow(name) << failure << body << path << check << (second.isEmpty() ? first : first + "\n" + second);
+    const auto row = [&](const char* name, Failure failure, const QByteArray& body, const QString& second) {
+        QTest::newRow(name) << failure << Service::None << body << QString() << Check::Private
+                            << (second.isEmpty() ? first : first + "\n" + second);
+    };
+    const auto serviceRow = [&](const char* name, Service unavailable, const QString& second, const QString& path,
+                                Check check = Check::Private) {
+        QTest::newRow(name) << Failure::NotSent << unavailable << none << path << check << first + "\n" + second;
     };
 
     // clang-format off
@@ -66,37 +73,40 @@ void TestGenerateFailure::causeLines_data() {
     row("palette index beyond the palette", Failure::None, ToBytes(twoColours),
         "二维码图片服务返回的图片已损坏，无法显示。");
     row("cannot connect", Failure::CannotConnect, none, "无法连接二维码图片服务，请稍后再试。");
+    row("not our service", Failure::PeerRefused, none, "无法连接二维码图片服务，请稍后再试。");
     row("timed out", Failure::TimedOut, none, "二维码图片服务没有响应，请稍后再试。");
     row("timed out mid-picture", Failure::TimedOut, ToBytes(qr::Bytes(sample.begin(), sample.end() - 20)),
         "二维码图片服务没有响应，请稍后再试。");
     row("interrupted", Failure::Interrupted, none, "与二维码图片服务的连接中断了，请稍后再试。");
-    row("folder cannot be made", Failure::FolderUnusable, none,
+    serviceRow("folder cannot be made", Service::FolderUnusable,
         "二维码图片服务的私有文件夹不能使用：" + folder + "（无法创建）。", folder, Check::Missing);
-    row("folder is a file", Failure::FolderUnusable, none,
+    serviceRow("folder is a file", Service::FolderUnusable,
         "二维码图片服务的私有文件夹不能使用：" + folder + "（不是文件夹）。", folder, Check::NotAFolder);
-    row("folder is a link", Failure::FolderUnusable, none,
+    serviceRow("folder is a link", Service::FolderUnusable,
         "二维码图片服务的私有文件夹不能使用：" + folder + "（是一个链接）。", folder, Check::Link);
-    row("folder of another account", Failure::FolderUnusable, none,
+    serviceRow("folder of another account", Service::FolderUnusable,
         "二维码图片服务的私有文件夹不能使用：" + folder + "（属于另一个账户）。", folder, Check::NotOwned);
-    row("folder open to others", Failure::FolderUnusable, none,
+    serviceRow("folder open to others", Service::FolderUnusable,
         "二维码图片服务的私有文件夹不能使用：" + folder + "（其他账户也可以访问）。", folder, Check::OpenToOthers);
-    row("service program missing", Failure::ProgramMissing, none,
+    serviceRow("service program missing", Service::ProgramMissing,
         "二维码生成器安装不完整：找不到二维码图片服务程序 " + program + "，请重新安装。", program);
-    row("service program cannot run", Failure::ProgramUnrunnable, none,
+    serviceRow("service program cannot run", Service::ProgramUnrunnable,
         "二维码生成器安装不完整：二维码图片服务程序 " + program + " 无法运行，请重新安装。", program);
-    row("program updated since the window opened", Failure::ProgramReplaced, none,
+    serviceRow("program updated since the window opened", Service::ProgramReplaced,
         "二维码生成器已经更新或卸载，请关闭窗口后重新打开。", "/usr/bin/qrgen");
     // clang-format on
 }
 
 void TestGenerateFailure::causeLines() {
     QFETCH(qr::FetchFailure, failure);
+    QFETCH(qr::ServiceFailure, unavailable);
     QFETCH(QByteArray, body);
     QFETCH(QString, path);
     QFETCH(qr::FolderCheck, check);
     QFETCH(QString, message);
-    const qr::FetchResult fetched{qr::Bytes(body.begin(), body.end()), failure, path.toStdString(), check};
-    QCOMPARE(QString::fromStdString(GenerateFailedMessage(fetched)), message);
+    const qr::ServiceReply reply{
+        {qr::Bytes(body.begin(), body.end()), failure}, unavailable, path.toStdString(), check};
+    QCOMPARE(QString::fromStdString(GenerateFailedMessage(reply)), message);
 }
 
 QTEST_APPLESS_MAIN(TestGenerateFailure)

@@ -107,7 +107,7 @@ private:
     // What a package upgrade does to `path`: a new file renamed over it.
     bool replaceFile(const std::string& path);
     // The generate failure message `failure` gives, naming `path`.
-    static std::string failedMessage(qr::FetchFailure failure, const std::string& path = {},
+    static std::string failedMessage(qr::ServiceFailure failure, const std::string& path = {},
                                      qr::FolderCheck check = qr::FolderCheck::Private);
 
     std::unique_ptr<QTemporaryDir> runtime_;
@@ -154,9 +154,9 @@ bool TestPrivateService::replaceFile(const std::string& path) {
            std::rename(next.toLocal8Bit().constData(), path.c_str()) == 0;
 }
 
-std::string TestPrivateService::failedMessage(qr::FetchFailure failure, const std::string& path,
+std::string TestPrivateService::failedMessage(qr::ServiceFailure failure, const std::string& path,
                                               qr::FolderCheck check) {
-    return GenerateFailedMessage(qr::FetchResult{{}, failure, path, check});
+    return GenerateFailedMessage(qr::ServiceReply{{{}, qr::FetchFailure::NotSent}, failure, path, check});
 }
 
 std::unique_ptr<QProcess> TestPrivateService::startService(const QStringList& extraArgs) {
@@ -234,7 +234,7 @@ void TestPrivateService::unsafeFolderFailsWithoutService() {
     const qr::FolderCheck check = kind == "link"   ? qr::FolderCheck::Link
                                   : kind == "open" ? qr::FolderCheck::OpenToOthers
                                                    : qr::FolderCheck::NotAFolder;
-    const std::string message = failedMessage(qr::FetchFailure::FolderUnusable, folder().toStdString(), check);
+    const std::string message = failedMessage(qr::ServiceFailure::FolderUnusable, folder().toStdString(), check);
     QCOMPARE(platform_.messages,
              (std::vector<ShownMessage>{{message, msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
@@ -366,7 +366,7 @@ void TestPrivateService::updatedWindowKeepsGenerating() {
     if (removed) {
         QCOMPARE(shown, std::nullopt);
         QCOMPARE(platform_.messages,
-                 (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure::ProgramReplaced, windowProgram),
+                 (std::vector<ShownMessage>{{failedMessage(qr::ServiceFailure::ProgramReplaced, windowProgram),
                                              msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
         QCOMPARE(testsupport::ServerPid(socketPath()), -1);
         return;
@@ -458,12 +458,12 @@ void TestPrivateService::unusableProgramReportedAtOnce_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("failure");
     QTest::addColumn<bool>("slowReaper");  // the orphaned service stays a zombie until the check is done
-    QTest::newRow("missing") << "" << 0 << int(qr::FetchFailure::ProgramMissing) << false;
-    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(qr::FetchFailure::ProgramUnrunnable) << false;
-    QTest::newRow("not a program") << "just text\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable) << false;
-    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(qr::FetchFailure::ProgramUnrunnable) << false;
+    QTest::newRow("missing") << "" << 0 << int(qr::ServiceFailure::ProgramMissing) << false;
+    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(qr::ServiceFailure::ProgramUnrunnable) << false;
+    QTest::newRow("not a program") << "just text\n" << 0755 << int(qr::ServiceFailure::ProgramUnrunnable) << false;
+    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(qr::ServiceFailure::ProgramUnrunnable) << false;
     QTest::newRow("ends at its start, not reaped") << "#!/bin/sh\nexit 1\n" << 0755
-                                                   << int(qr::FetchFailure::ProgramUnrunnable) << true;
+                                                   << int(qr::ServiceFailure::ProgramUnrunnable) << true;
     // clang-format on
 }
 
@@ -499,7 +499,7 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
     // The wait for a service that starts is 5 s; this is well below it.
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed) + " ms"));
     QCOMPARE(platform_.messages,
-             (std::vector<ShownMessage>{{failedMessage(qr::FetchFailure(failure), path.toStdString()),
+             (std::vector<ShownMessage>{{failedMessage(qr::ServiceFailure(failure), path.toStdString()),
                                          msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
 }
 

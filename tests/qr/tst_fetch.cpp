@@ -43,6 +43,7 @@ private slots:
     void resultFollowsTheAnswer_data();
     void resultFollowsTheAnswer();
     void unreachableHostGivesNoBytes();
+    void refusedPeerGetsNothing();
     void callerMayStopWaiting_data();
     void callerMayStopWaiting();
     void targetLengthLimit_data();
@@ -147,6 +148,18 @@ void TestFetch::unreachableHostGivesNoBytes() {
     const qr::FetchResult fetched = qr::FetchUrl(nobody.baseAddress() + "/api.php?text=%41");
     QCOMPARE(ToBytes(fetched.body), QByteArray());
     QCOMPARE(fetched.failure, qr::FetchFailure::CannotConnect);
+}
+
+// A server the caller does not accept is told nothing, and the result says
+// so apart from a server that could not be reached.
+void TestFetch::refusedPeerGetsNothing() {
+    FixtureServer server;
+    server.enqueue(HttpAnswer(200, testsupport::SamplePng()));
+    const qr::FetchResult fetched =
+        qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(), {}, [](int) { return false; });
+    QCOMPARE(ToBytes(fetched.body), QByteArray());
+    QCOMPARE(fetched.failure, qr::FetchFailure::PeerRefused);
+    QVERIFY(server.requests().empty());
 }
 
 void TestFetch::callerMayStopWaiting_data() {
