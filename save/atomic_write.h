@@ -2,7 +2,7 @@
 // Plain C++, no GUI.
 #pragma once
 
-#include "save/image.h"
+#include "picture/image.h"
 
 #include <string>
 

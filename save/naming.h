@@ -1,7 +1,7 @@
 // The saved file's name. Plain C++, no GUI.
 #pragma once
 
-#include "save/image_file.h"
+#include "picture/image_file.h"
 
 #include <ctime>
 #include <string>

@@ -2,7 +2,7 @@
 #include "save/save_procedure.h"
 
 #include "save/atomic_write.h"
-#include "save/module_layout.h"
+#include "picture/module_layout.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "service/private_socket.h"
 
-#include "service/lock_file.h"
-#include "service/unix_address.h"
+#include "rendezvous/lock_file.h"
+#include "rendezvous/unix_address.h"
 
 #include <sys/file.h>
 #include <sys/socket.h>

@@ -4,7 +4,7 @@
 // version.
 #pragma once
 
-#include "service/program_file.h"
+#include "rendezvous/program_file.h"
 
 namespace qrservice {
 

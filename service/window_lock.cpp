@@ -1,6 +1,6 @@
 #include "service/window_lock.h"
 
-#include "service/lock_file.h"
+#include "rendezvous/lock_file.h"
 
 #include <sys/file.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // the first one with no service running (cold: started by that generate, or
 // woken at program start just before it) and later ones (warm). Each cold
 // run has its own runtime folder; every service started is ended.
-#include "app/main_window.h"
-#include "qr/service_folder.h"
+#include "app/window/main_window.h"
+#include "client/service_folder.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 

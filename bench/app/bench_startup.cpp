@@ -5,12 +5,12 @@
 // the start-up time includes exec and loading the libraries. Under an X
 // server (xvfb-run -s -noreset ...) the steps are those of a desktop start;
 // bench_first_map compares the whole with a bare Qt window.
-#include "app/app_icon.h"
-#include "app/centring.h"
-#include "app/main_window.h"
-#include "app/startup.h"
-#include "qr/private_service.h"
-#include "qr/window_presence.h"
+#include "app/desktop/app_icon.h"
+#include "app/desktop/centring.h"
+#include "app/window/main_window.h"
+#include "app/start/startup.h"
+#include "client/private_service.h"
+#include "client/window_presence.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/service_process.h"

@@ -10,13 +10,13 @@
 // and FOLDER/ours-<payload>-<side>.png for every side (1-4096); prints one
 // line "<payload> <side> <note>" for every note the user would be given.
 // Exit status 1, with a line on stderr, when a picture cannot be made.
-#include "app/picture_check.h"
-#include "app/take_away.h"
-#include "app/qt_image.h"
-#include "qr/pages.h"
-#include "qr/request.h"
-#include "save/image.h"
-#include "service/qr_service.h"
+#include "app/window/picture_check.h"
+#include "app/window/take_away.h"
+#include "app/widgets/qt_image.h"
+#include "payload/pages.h"
+#include "payload/request.h"
+#include "picture/image.h"
+#include "service/core/qr_service.h"
 
 #include <cstdio>
 #include <fstream>

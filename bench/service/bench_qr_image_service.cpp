@@ -5,8 +5,8 @@
 // libqrencode + libpng alone, and how fast a request is answered while 500
 // clients trickle their heads, over both transports. Every run is bounded in
 // requests and in time.
-#include "service/lock_file.h"
-#include "service/qr_service.h"
+#include "rendezvous/lock_file.h"
+#include "service/core/qr_service.h"
 #include "support/desktop_request.h"
 #include "support/private_service_peer.h"
 #include "support/service_process.h"

@@ -1,7 +1,7 @@
 // The qrgen program from its command line: --help and --version answer on
 // standard output without a window, and without a display it says so in one
 // line and ends with status 1, never with Qt's abort. Nothing is started.
-#include "app/command_line.h"
+#include "app/start/command_line.h"
 #include "child_processes.h"
 
 #include <QDir>

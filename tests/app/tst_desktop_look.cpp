@@ -1,6 +1,6 @@
 // The window under the desktop's theme and font: every caption readable and
 // whole, whatever colours and font size the desktop brings.
-#include "app/layout_font.h"
+#include "app/desktop/layout_font.h"
 #include "support/fake_platform.h"
 #include "window_driver.h"
 

@@ -2,7 +2,7 @@
 // service on loopback, and saving what it shows; every picture is read back
 // with a QR decoder, and the codes of the button menus with ZXing's result
 // parser, as phones read them.
-#include "save/image_file.h"
+#include "picture/image_file.h"
 #include "save/naming.h"
 #include "support/fake_platform.h"
 #include "support/gbk_folder.h"

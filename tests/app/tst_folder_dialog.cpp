@@ -1,7 +1,7 @@
 // The real folder dialog keeps nothing on disk and reads nothing: after a
 // pick, the home folder holds exactly what it held before, and the history
 // another Qt program's dialog left there does not show.
-#include "app/desktop_platform.h"
+#include "app/desktop/desktop_platform.h"
 
 #include <QApplication>
 #include <QBasicTimer>

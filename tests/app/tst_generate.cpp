@@ -1,8 +1,8 @@
 // The generate buttons and the entries of their menus against a real HTTP
 // server on 127.0.0.1: what each page checks, what it requests and what the
 // picture box then holds; the menus by mouse, keyboard and screen reader.
-#include "qr/pages.h"
-#include "save/fixtures.h"
+#include "payload/pages.h"
+#include "picture/fixtures.h"
 #include "support/desktop_request.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"

@@ -1,7 +1,7 @@
 // The message of a generate that shows no picture: its first line is fixed,
 // and its second names the cause, one row a cause.
-#include "app/generate_failure.h"
-#include "save/fixtures.h"
+#include "app/window/generate_failure.h"
+#include "picture/fixtures.h"
 
 #include <QtTest>
 

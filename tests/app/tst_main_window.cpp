@@ -2,11 +2,11 @@
 #include "support/fake_platform.h"
 #include "window_driver.h"
 
-#include "app/app_icon.h"
-#include "app/centring.h"
-#include "app/control_names.h"
-#include "app/edit_box_text.h"
-#include "app/startup.h"
+#include "app/desktop/app_icon.h"
+#include "app/desktop/centring.h"
+#include "app/window/control_names.h"
+#include "app/widgets/edit_box_text.h"
+#include "app/start/startup.h"
 
 #include <QAccessible>
 #include <QBuffer>

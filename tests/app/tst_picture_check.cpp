@@ -1,10 +1,10 @@
 // Proving pictures: the bounded read-back of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
-#include "app/picture_check.h"
-#include "app/take_away.h"
-#include "app/qt_image.h"
-#include "qr/scan.h"
-#include "qr/zbar_scan.h"
+#include "app/window/picture_check.h"
+#include "app/window/take_away.h"
+#include "app/widgets/qt_image.h"
+#include "proof/scan.h"
+#include "proof/zbar_scan.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 

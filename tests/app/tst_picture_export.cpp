@@ -1,12 +1,12 @@
 // Copying and dragging the picture out of 图片框1: what other programs get,
 // what the user is told, and that the drag folder goes however the program
 // ends.
-#include "app/drag_folder.h"
-#include "app/picture_export.h"
-#include "app/take_away.h"
+#include "app/export/drag_folder.h"
+#include "app/export/picture_export.h"
+#include "app/window/take_away.h"
 #include "child_processes.h"
-#include "qr/scan.h"
-#include "qr/zbar_scan.h"
+#include "proof/scan.h"
+#include "proof/zbar_scan.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/memory_limit.h"

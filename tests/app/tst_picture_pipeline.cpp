@@ -2,11 +2,11 @@
 // server on 127.0.0.1: hostile answers keep the window responsive, real ones
 // are not called wrong, every saved size from the one named up scans, and the
 // completion box says exactly what is wrong with the file.
-#include "app/qt_image.h"
-#include "qr/scan.h"
-#include "qr/symbol_grid.h"
-#include "qr/zbar_scan.h"
-#include "save/module_layout.h"
+#include "app/widgets/qt_image.h"
+#include "proof/scan.h"
+#include "proof/symbol_grid.h"
+#include "proof/zbar_scan.h"
+#include "picture/module_layout.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/memory_limit.h"

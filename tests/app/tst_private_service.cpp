@@ -2,10 +2,10 @@
 // first: started on demand, shared, restarted, closed to other accounts,
 // kept apart from another installation's, and through an upgrade. Each test
 // has its own runtime folder and ends every service it caused.
-#include "app/generate_failure.h"
-#include "qr/service_folder.h"
-#include "qr/window_presence.h"
-#include "service/unix_address.h"
+#include "app/window/generate_failure.h"
+#include "client/service_folder.h"
+#include "client/window_presence.h"
+#include "rendezvous/unix_address.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/qr_decode.h"

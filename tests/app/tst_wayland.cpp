@@ -7,9 +7,9 @@
 // Skips when weston, sway or Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
-#include "app/caption_bar.h"
-#include "app/command_line.h"
-#include "app/main_window.h"
+#include "app/desktop/caption_bar.h"
+#include "app/start/command_line.h"
+#include "app/window/main_window.h"
 #include "child_processes.h"
 #include "window_driver.h"
 

@@ -1,10 +1,10 @@
 // Finding the window's controls by name and typing into them as a user does.
 #pragma once
 
-#include "app/controls.h"
-#include "app/edit_box_text.h"
-#include "app/main_window.h"
-#include "app/window_controls.h"
+#include "app/widgets/controls.h"
+#include "app/widgets/edit_box_text.h"
+#include "app/window/main_window.h"
+#include "app/window/window_controls.h"
 
 #include <QContextMenuEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // libFuzzer target: the input is a request target, answered as a GET. Besides
 // the sanitizers' findings it checks the shape of every answer.
-#include "service/qr_service.h"
+#include "service/core/qr_service.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The service's pure parts: decoding, query rules, the picture's geometry,
 // the symbol's capacity and the command line.
 #include "service/command_line.h"
-#include "service/qr_service.h"
+#include "service/core/qr_service.h"
 
 #include <arpa/inet.h>
 #include <png.h>

@@ -2,7 +2,7 @@
 // the start-up benchmark hand it to the window instead of the real one.
 #pragma once
 
-#include "app/platform.h"
+#include "app/desktop/platform.h"
 
 #include <string>
 #include <vector>

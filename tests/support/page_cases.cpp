@@ -1,6 +1,6 @@
 #include "support/page_cases.h"
 
-#include "qr/pages.h"
+#include "payload/pages.h"
 #include "support/desktop_request.h"
 
 namespace testsupport {

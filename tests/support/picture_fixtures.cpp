@@ -1,6 +1,6 @@
 #include "support/picture_fixtures.h"
 
-#include "service/qr_service.h"
+#include "service/core/qr_service.h"
 
 #include <algorithm>
 #include <random>

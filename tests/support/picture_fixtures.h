@@ -3,7 +3,7 @@
 // modules), and hostile ones made to keep a decoder busy.
 #pragma once
 
-#include "save/image_file.h"
+#include "picture/image_file.h"
 
 #include <string>
 #include <vector>

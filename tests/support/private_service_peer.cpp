@@ -1,6 +1,6 @@
 #include "support/private_service_peer.h"
 
-#include "service/unix_address.h"
+#include "rendezvous/unix_address.h"
 
 #include <signal.h>
 #include <sys/socket.h>

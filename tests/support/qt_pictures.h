@@ -2,8 +2,8 @@
 // tests and benchmark. Header only: it needs Qt and the window library.
 #pragma once
 
-#include "app/qt_image.h"
-#include "save/image_file.h"
+#include "app/widgets/qt_image.h"
+#include "picture/image_file.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "support/service_answer.h"
 
-#include "service/qr_service.h"
+#include "service/core/qr_service.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "support/service_process.h"
 
-#include "service/unix_address.h"
+#include "rendezvous/unix_address.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,0 +1,144 @@
+#include "app/desktop/caption_bar.h"
+
+#include "app/widgets/controls.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QWindow>
+
+namespace {
+
+constexpr int kBoxWidth = 20;
+constexpr int kBoxHeight = 18;
+constexpr int kBoxSpacing = 2;
+constexpr int kIconSize = 16;
+constexpr int kGap = 4;
+
+enum class Glyph { Minimize, Close };
+
+// A plain push button with its glyph drawn in the button's text colour.
+class CaptionBox : public QPushButton {
+public:
+    CaptionBox(Glyph glyph, const QString& name, QWidget* bar) : QPushButton(bar), glyph_(glyph) {
+        setAccessibleName(name);
+        setToolTip(name);
+        // Reached by the mouse, as on any title bar: the Tab order stays the
+        // controls'.
+        setFocusPolicy(Qt::NoFocus);
+        setAutoDefault(false);
+        resize(kBoxWidth, kBoxHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        const QColor ink = palette().color(QPalette::ButtonText);
+        // An 8-pixel square in the middle, one pixel lower while pressed.
+        const QRect square = QRect(6, 5, 8, 8).translated(isDown() ? QPoint(1, 1) : QPoint());
+        if (glyph_ == Glyph::Minimize) {
+            painter.fillRect(square.left(), square.bottom() - 1, square.width(), 2, ink);
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ink, 1.6));
+        const QRectF cross = QRectF(square).adjusted(0.5, 0.5, 0.5, 0.5);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.bottomLeft(), cross.topRight());
+    }
+
+private:
+    Glyph glyph_;
+};
+
+}  // namespace
+
+CaptionBar::CaptionBar(QWidget& window)
+    : QWidget(&window),
+      window_(window),
+      minimizeBox_(new CaptionBox(Glyph::Minimize, QStringLiteral("最小化"), this)),
+      closeBox_(new CaptionBox(Glyph::Close, QStringLiteral("关闭"), this)),
+      systemMenu_(new QMenu(this)) {
+    setObjectName(QStringLiteral("标题栏"));
+    // Minimizing asks the compositor (xdg_toplevel set_minimized); closing is
+    // the window's own close, never refused.
+    connect(minimizeBox_, &QPushButton::clicked, &window, &QWidget::showMinimized);
+    connect(closeBox_, &QPushButton::clicked, &window, &QWidget::close);
+    systemMenu_->addAction(minimizeBox_->accessibleName(), &window, &QWidget::showMinimized);
+    systemMenu_->addAction(closeBox_->accessibleName(), &window, &QWidget::close);
+    // The keys an X11 window manager takes for its title bar; a compositor
+    // that binds nothing there would let Alt+Space type a space. Taken as
+    // shortcuts, they never reach the focused field.
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), &window), &QShortcut::activated, this,
+            [this] { PopUpMenu(*systemMenu_, mapToGlobal(QPoint(iconRect().left(), height())), true); });
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), &window), &QShortcut::activated, &window,
+            &QWidget::close);
+    window.installEventFilter(this);
+}
+
+bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_) return false;
+    switch (event->type()) {
+    // The caption greys while another window is active.
+    case QEvent::ActivationChange:
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange: update(); break;
+    default: break;
+    }
+    return false;
+}
+
+void CaptionBar::resizeEvent(QResizeEvent*) {
+    // As far from the right edge as from the top.
+    const int top = (height() - kBoxHeight) / 2;
+    closeBox_->move(width() - top - kBoxWidth, top);
+    minimizeBox_->move(closeBox_->x() - kBoxSpacing - kBoxWidth, top);
+}
+
+QRect CaptionBar::iconRect() const {
+    return QRect(kGap, (height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+QRect CaptionBar::captionRect() const {
+    const int left = iconRect().right() + 1 + kGap;
+    return QRect(left, 0, minimizeBox_->x() - kGap - left, height() - 1);
+}
+
+void CaptionBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    window_.windowIcon().paint(&painter, iconRect());
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(palette().color(isActiveWindow() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QRect caption = captionRect();
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(bold).elidedText(window_.windowTitle(), Qt::ElideRight, caption.width()));
+}
+
+void CaptionBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (iconRect().contains(event->position().toPoint()))
+        PopUpMenu(*systemMenu_, mapToGlobal(QPoint(iconRect().left(), height())), false);
+    else if (QWindow* handle = window_.windowHandle())
+        handle->startSystemMove();
+}
+
+void CaptionBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The window has no maximized state to toggle.
+    event->accept();
+}
+
+void CaptionBar::contextMenuEvent(QContextMenuEvent* event) {
+    PopUpMenu(*systemMenu_, event->globalPos(), event->reason() != QContextMenuEvent::Mouse);
+}

@@ -1,0 +1,88 @@
+// The one window: its controls, the wiring of their events and the handlers.
+#pragma once
+
+#include "app/window/picture_check.h"
+#include "app/desktop/platform.h"
+#include "app/window/window_controls.h"
+#include "payload/pages.h"
+#include "client/private_service.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <string>
+
+class QAbstractButton;
+
+// The program's window: fixed in size, every control of the control table,
+// wired to the handlers below. A handler reads the controls, calls plain
+// functions of the qr and save libraries, sets the controls and shows at
+// most one message box, through `platform`, which must outlive the window.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `service` names the QR image service; tests point it at their own.
+    explicit MainWindow(Platform& platform, qr::ServiceRoute service = {});
+
+    // The chosen save format: "jpg", "png", "bmp", or "" before any choice.
+    const std::string& SaveFormat() const { return saveFormat_; }
+
+    // Writes the byte count of the text page into its counter and returns it.
+    std::size_t UpdateLengthCounter();
+
+    // The generate buttons: run the page's field checks in order (the first
+    // empty field shows its message, and nothing else happens), then ask the
+    // service for the picture of the page's payload through ShowQrImage.
+    void GenerateTextQr();
+    void GenerateCardQr();
+    void GenerateUrlQr();
+    void GenerateSmsQr();
+    void GenerateWifiQr();
+    // The entries of the card's and the Wi-Fi page's button menus: the
+    // page's checks, then a code a phone acts on (qr::PlanContactQr,
+    // qr::PlanWifiJoinQr) through ShowQrImage.
+    void GenerateContactQr();
+    void GenerateWifiJoinQr();
+
+    // Fetches the plan's RequestUrl and stores the bytes as the picture,
+    // replacing the earlier one; tells the user when they are no picture, or
+    // a picture that does not read back as the plan's SymbolText
+    // (CheckPicture).
+    void ShowQrImage(const qr::PagePlan& plan);
+
+    // A format radio box was clicked: `format` becomes SaveFormat() when the
+    // box is checked.
+    void SelectSaveFormat(const QAbstractButton& clicked, const std::string& format);
+    // Takes the picked folder, or "" when none was picked, as the save folder
+    // and shows it in 编辑框3.
+    void ChooseSaveFolder();
+    // Copies the width box's text to the height box unchanged.
+    void MirrorPictureSize();
+    // Saves the picture in the chosen folder and format; ends with exactly
+    // one message box, which says why when nothing was saved and adds the
+    // TakeAwayNotes about what was.
+    void SaveQrImage();
+
+protected:
+    // Tab and Shift+Tab stop on every radio box too (FocusNextStop).
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void wireEvents();
+    void onTextEdited();
+    void run(const qr::PageOutcome& outcome);
+    // Where stretching would blur the modules, the box shows the proven matrix
+    // on whole pixels (BoxDrawsMatrix).
+    void showSharpModules();
+    qr::CardFields cardFields() const;
+
+    Platform& platform_;
+    qr::ServiceRoute service_;
+    std::string saveFormat_;
+    // The folder's bytes as the picker gave them: 编辑框3 shows a readable
+    // form, which loses a name that is not UTF-8 (GBK from another system).
+    std::string saveFolder_;
+    std::string shownPayload_;  // what the last fetch asked the picture to encode
+    PictureCheck shownCheck_;   // what reading the last fetched picture back found
+    WindowControls controls_{};
+};

@@ -1,0 +1,45 @@
+// Proving that a picture reads back as the payload it was asked for, within a
+// bounded time whatever the picture holds.
+#pragma once
+
+#include "proof/module_matrix.h"
+#include "picture/image.h"
+#include "save/naming.h"
+#include "save/save_procedure.h"
+
+#include <QImage>
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// What reading the shown picture back proved.
+struct PictureCheck {
+    bool matches = false;                    // it holds one symbol, and that reads as exactly the payload
+    std::optional<qr::ModuleMatrix> matrix;  // that symbol's modules, when they were read module by module
+    double modulePixels = 0;                 // the picture's pixels a module, with a matrix
+};
+
+// Reads the picture back and compares it with `payload`. It matches only when
+// the symbol it holds reads as the payload and nothing else is found in it:
+// no symbol module by module (qr::ReadSymbolGrid) that is another, no finder
+// patterns beside it, and no reading of zxing-cpp or zbar (in the reader
+// program, at most qr::kReaderCpuSeconds) that is not the payload. Without a
+// module-by-module reading, a decoder's reading of the payload proves it, and
+// there is no matrix. A null image, a reading not finished in time and
+// running out of memory match nothing. `keepWaiting` as in
+// qr::ReadInReaderProcess. Never throws.
+PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting = {});
+
+// Whether the picture box, `boxWidth` x `boxHeight`, should show the proven
+// matrix drawn on whole pixels instead of the picture stretched to fit: when
+// stretching would give modules of fewer than 2.5 pixels.
+bool BoxDrawsMatrix(const PictureCheck& check, int pictureWidth, int pictureHeight, int boxWidth, int boxHeight);
+
+// Whether both zxing-cpp and zbar read `image` as exactly `payload` within
+// the reader's budget; false too when memory runs out.
+bool ReadsInCommonDecoders(const save::Image& image, std::string_view payload);

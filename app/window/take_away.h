@@ -1,0 +1,49 @@
+// What the user is told about a picture they save, copy or drag away, and
+// the picture a copy or a drag takes.
+#pragma once
+
+#include "app/window/picture_check.h"
+#include "app/export/picture_export.h"
+#include "save/naming.h"
+#include "save/picture_size.h"
+#include "save/save_procedure.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the user is told of a picture that does not read back as the payload:
+// in a box of its own when it comes, and as a note on what is taken away.
+inline constexpr std::string_view kMismatchText = "二维码图片与输入的内容不一致，请不要使用这张图片！";
+inline const std::string kMismatchNote = "注意：" + std::string(kMismatchText);
+inline constexpr std::string_view kMayNotScanNote = "注意：二维码图片在这个大小下可能无法扫描。";
+
+// "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
+std::string MayNotScanNote(int smallestSide);
+// "注意：图片大小应在 1 到 4096 之间，已使用原图大小 W×H。"
+std::string SizeReplacedNote(save::PictureSize used);
+
+// What the user is told about a picture saved, copied or dragged at `size`,
+// one line each: the size used when the size boxes gave none
+// (`sizeReplaced`); then that the picture does not match the payload, or else
+// that it may not scan at this size. A drawn matrix may not scan with modules
+// under save::kScannableModulePixels, and the note names
+// save::SmallestScannableSide; for a picture without a matrix, `readsBack`
+// (called only then) says whether the pixels the user got read back in both
+// common decoders, and the note names no size.
+std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
+                                       const std::function<bool()>& readsBack);
+
+// The picture a copy or a drag takes away: PictureToSave on the shown
+// picture's bytes with the check's matrix, and TakeAwayNotes about it.
+TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
+                               const PictureCheck& check, std::string_view payload);
+
+// A save (save::SavePicture, with the check's matrix) and what its box tells:
+// for a file written, the TakeAwayNotes about it, reading back the file
+// itself; notes that memory runs out for are left out, the saved file is
+// still reported.
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
+                                       const std::function<std::tm()>& now);

@@ -1,0 +1,81 @@
+// One HTTP/1.0 GET through libcurl, bounded in time and size, and what came
+// of it. Plain C++, no GUI.
+#pragma once
+
+#include "payload/bytes.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace qr {
+
+// Guards a synchronous fetch against a dead, stalled or endless service: the
+// two deadlines are the only time limits, however slowly the server answers.
+struct FetchLimits {
+    std::size_t maxTargetLength = 2047;    // longer request targets are not sent
+    long connectTimeoutMs = 10'000;        // no connection by then ends the fetch
+    long totalTimeoutMs = 30'000;          // the whole fetch ends by then
+    std::size_t maxBodyBytes = 16u << 20;  // a longer body yields no bytes
+};
+
+// Why a fetch gave no complete answer.
+enum class FetchFailure {
+    None,           // the server answered and closed (whatever the status)
+    NotSent,        // nothing went out: the target is too long, the scheme is
+                    // not http, or the URL or the HTTP client is unusable
+    CannotConnect,  // the host is unknown or refused the connection
+    PeerRefused,    // the server connected was not one the caller accepts: nothing was sent
+    TimedOut,       // the connection or the whole fetch took too long
+    Interrupted,    // the connection broke before the answer was complete
+    Unusable,       // the answer was no HTTP, or its body exceeded maxBodyBytes
+    Abandoned,      // the caller stopped waiting (KeepWaiting): no bytes, nothing to tell the user
+};
+
+// What one fetch gave: the body as far as it came, and why that is not a
+// complete answer when it is not (failure None: it is, whatever its status).
+struct FetchResult {
+    Bytes body;
+    FetchFailure failure = FetchFailure::None;
+};
+
+// Whether the server at the other end of the connected socket is the one to
+// ask; called before anything is sent.
+using PeerCheck = std::function<bool(int socket)>;
+
+// Asked every 50 ms or so while a fetch waits, on the caller's thread: false
+// ends the fetch at once as Abandoned. Empty: the fetch runs to its end.
+using KeepWaiting = std::function<bool()>;
+
+// A KeepWaiting asked no more often than every 50 ms, however often a wait
+// loop turns; once it said false, it is not asked again.
+class PacedWait {
+public:
+    // The longest a wait runs unasked.
+    static constexpr std::chrono::milliseconds kBreath{50};
+
+    explicit PacedWait(const KeepWaiting& keepWaiting) : keepWaiting_(keepWaiting) {}
+    // False once the caller stopped waiting; true while it waits, or when
+    // keepWaiting is empty.
+    bool keepWaiting();
+
+private:
+    const KeepWaiting& keepWaiting_;
+    std::chrono::steady_clock::time_point nextAsk_ = std::chrono::steady_clock::now() + kBreath;
+    bool abandoned_ = false;
+};
+
+// One HTTP/1.0 GET of `url` (http only). The body is the response body
+// whatever the status; the bytes read so far when the connection breaks or
+// times out; no bytes when nothing was sent, the host could not be reached or
+// the answer was Unusable. `failure` tells which. Redirects are not followed,
+// no cookies are kept, and a loopback host is reached without proxy. A
+// non-empty unixSocketPath carries the same request over that Unix socket
+// instead of to the URL's host and port. A given acceptPeer that refuses the
+// server leaves the request unsent: PeerRefused. A keepWaiting that says
+// false makes it Abandoned within about 50 ms, whatever the deadlines.
+FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
+                     const PeerCheck& acceptPeer = {}, const KeepWaiting& keepWaiting = {});
+
+}  // namespace qr

@@ -1,0 +1,11 @@
+#include "picture/codec.h"
+
+namespace save::codec {
+
+std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, int channels, long long maxPixels) {
+    const std::optional<std::size_t> size = PixelBytes(width, height, channels);
+    if (!size || width * height > maxPixels) return std::nullopt;
+    return size;
+}
+
+}  // namespace save::codec

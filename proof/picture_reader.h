@@ -1,0 +1,78 @@
+// Reading a picture with the common QR decoders in a child process of its
+// own: a picture can be made to keep a decoder busy for minutes, and neither
+// decoder can be stopped from inside, so the child runs under limits on its
+// own processor time and memory.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qr {
+
+// What each decoder read: every symbol it found, its bytes exactly as
+// encoded; empty when it found none, or had not finished when its time was up.
+struct DecoderReadings {
+    std::vector<std::string> zxing;
+    std::vector<std::string> zbar;
+};
+
+// The processor time one reading may use, counted in the reader alone, so
+// that a busy machine delays a reading but never cuts it short.
+inline constexpr int kReaderCpuSeconds = 1;
+// The wall-clock time after which a reading is given up all the same: a
+// reader stopped or starved that long is no reader to wait for.
+inline constexpr std::chrono::seconds kReaderWallLimit{30};
+
+// Where the reader program may be for a program running at `executable`: the
+// installed libexec folder, then the build tree's proof/ folder as seen from the
+// folder of the program and from the folders of the tests and benchmarks.
+std::vector<std::string> PictureReaderCandidates(const std::string& executable);
+
+// The first of the running program's candidates that can be run; "" when
+// none can.
+const std::string& PictureReaderProgram();
+
+// Reads an 8-bit RGB picture (rows top to bottom, `rowBytes` apart) with
+// zxing-cpp and then zbar, both at their usual settings, in a run of
+// `program`, which stops itself after kReaderCpuSeconds of processor time.
+// `keepWaiting`, when given, is called every 20 ms or so while the reader
+// works; once it says false the reading is abandoned. What was not read by
+// then, or within kReaderWallLimit, counts as not read; nothing is read when
+// the program cannot be run. Leaves no process behind.
+DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
+                                    int rowBytes, const std::function<bool()>& keepWaiting = {});
+
+// The reader's own side: the picture as the parent sends it on the reader's
+// standard input, and the readings as it answers on its standard output.
+namespace reader_protocol {
+
+// The header: kMagic, then width and height as 32-bit little-endian.
+inline constexpr char kMagic[4] = {'Q', 'R', 'P', 'X'};
+inline constexpr int kHeaderBytes = 12;
+// The largest picture the reader takes.
+inline constexpr long long kMaxPixels = 4096LL * 4096;
+// The letters that say which decoder a record is from.
+inline constexpr char kZxing = 'X';
+inline constexpr char kZbar = 'Z';
+
+// A picture header for width x height.
+std::string Header(int width, int height);
+// The width and height a header gives, when it is one and within kMaxPixels.
+std::optional<std::pair<int, int>> ParseHeader(const std::string& header);
+// One symbol a decoder found: its letter, 1 or 0 for found, the length as
+// 32-bit little-endian and the bytes; a decoder writes one record a symbol.
+std::string Record(char decoder, const std::optional<std::string>& read);
+// The readings in `answer`, in order; a record cut short counts as not read.
+DecoderReadings ParseRecords(const std::string& answer);
+// Writes all `size` bytes to `fd`, through interruptions by signals; false
+// when the write fails otherwise. Both ends write the pipe and file with it.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
+}  // namespace reader_protocol
+
+}  // namespace qr

@@ -1,0 +1,35 @@
+#include "rendezvous/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qrservice {
+
+std::string ServiceLockPath(const std::string& socketPath) {
+    return socketPath + ".lock";
+}
+
+int OpenLockFile(const std::string& path) {
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+bool LockedFileIsAt(int fd, const std::string& path) {
+    struct stat held {
+    }, named{};
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+LockAttempt TryLockFileAt(const std::string& path, int mode) {
+    const int fd = OpenLockFile(path);
+    if (fd < 0) return {LockAttempt::Outcome::CannotOpen};
+    if (flock(fd, mode | LOCK_NB) != 0 || !LockedFileIsAt(fd, path)) {
+        close(fd);
+        return {LockAttempt::Outcome::Busy};
+    }
+    return {LockAttempt::Outcome::Taken, fd};
+}
+
+}  // namespace qrservice
