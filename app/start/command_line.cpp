@@ -79,13 +79,6 @@ std::optional<std::string> NoDisplayLine(const std::vector<std::string_view>& ar
     return "qrgen: 没有图形显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置），无法打开窗口。\n";
 }
 
-QString PreferredPlatform(const QProcessEnvironment& environment) {
-    const bool wayland = IsSet(environment, "WAYLAND_DISPLAY") ||
-                         environment.value(QStringLiteral("XDG_SESSION_TYPE")) == u"wayland";
-    if (IsSet(environment, "QT_QPA_PLATFORM") || !IsSet(environment, "DISPLAY") || !wayland) return {};
-    return QStringLiteral("xcb;wayland");
-}
-
 std::string DisplayFailedLine(const QProcessEnvironment& environment) {
     QStringList named;
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {

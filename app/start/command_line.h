@@ -1,7 +1,6 @@
 // The command line and environment of qrgen, settled before Qt starts:
 // --help and --version end the program at once, and so does a missing
-// display, with one line instead of Qt's complaint and abort; the Qt platform
-// to ask for is chosen here too.
+// display, with one line instead of Qt's complaint and abort.
 #pragma once
 
 #include <QProcessEnvironment>
@@ -28,14 +27,6 @@ std::optional<std::string> InformationRequested(const std::vector<std::string_vi
 // WAYLAND_DISPLAY is set. Nothing when a window may open.
 std::optional<std::string> NoDisplayLine(const std::vector<std::string_view>& args,
                                          const QProcessEnvironment& environment);
-
-// The Qt platforms to ask for before Qt starts: "xcb;wayland" on a Wayland
-// session that also offers an X display (XWayland), where the desktop's
-// window manager frames the window with the desktop's own title bar, honours
-// the fixed size and lets the window centre itself, and Wayland itself when
-// that X display cannot be opened; "" to leave the choice to Qt, always so
-// when the user named a platform in QT_QPA_PLATFORM.
-QString PreferredPlatform(const QProcessEnvironment& environment);
 
 // The one line for standard error when Qt could not open the display the
 // environment names.

@@ -3,6 +3,7 @@
 #include "app/desktop/app_icon.h"
 #include "app/desktop/centring.h"
 #include "app/start/command_line.h"
+#include "app/desktop/platform_choice.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/export/drag_folder.h"
 #include "app/window/main_window.h"

@@ -8,6 +8,7 @@
 #include "support/fake_platform.h"
 
 #include "app/desktop/caption_bar.h"
+#include "app/desktop/platform_choice.h"
 #include "app/start/command_line.h"
 #include "app/window/main_window.h"
 #include "child_processes.h"
@@ -107,9 +108,10 @@ public:
             environment = WithChanges(environment, {setting});
         sway_.emplace(program, arguments, environment, QProcess::ForwardedChannels);
         if (!sway_->process().waitForStarted(10'000)) return;
-        // Its sockets appear once it serves clients; ten seconds at most.
+        // Its sockets appear once it serves clients; ten seconds at most, and
+        // without them the sockets looked up below are missing.
         const QDir dir(runtime_.path());
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 return !dir.entryList({"wayland-?"}, QDir::System).isEmpty() &&
                        !dir.entryList({"sway-ipc.*.sock"}, QDir::System).isEmpty();
