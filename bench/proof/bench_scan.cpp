@@ -11,20 +11,23 @@
 //   3. real pictures of other services (sizes 100-1000, nearest-neighbour
 //      scalings with uneven modules, JPEG, smoothed): all must match;
 //   4. hostile pictures: the window's check and a save at 4096 x 4096 of each,
-//      wall-clock time.
+//      wall-clock time;
+//   5. answers made to pass as one text and leave as another: the check's
+//      verdict, and what the picture a save, copy or drag takes at 300 x 300
+//      reads as in zxing-cpp and zbar.
 //
-//   bench_scan [--before]
+//   bench_scan [--before] [--only N]
 //
-// --before adds to the sweep the failing sides of plain nearest-neighbour
+// --only N prints table N alone. --before adds to the sweep the failing sides of plain nearest-neighbour
 // scaling, the way pictures were scaled before the module matrix.
+#include "app/widgets/qt_image.h"
 #include "app/window/picture_check.h"
 #include "app/window/take_away.h"
-#include "app/widgets/qt_image.h"
+#include "picture/image.h"
+#include "picture/module_layout.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
 #include "proof/zbar_scan.h"
-#include "picture/image.h"
-#include "picture/module_layout.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -135,10 +139,12 @@ void ReadBackCost(const std::vector<Case>& corpus) {
 }
 
 void Sweep(const std::vector<Case>& corpus, bool before) {
-    std::printf("\n2. the sweep: the service's picture saved at every side N..%d and at 2048, 3072 and 4096, read\n"
-                "   by zxing-cpp and zbar\n",
-                kLargestSwept);
-    std::printf("   modules+8: the symbol's side with the standard quiet zone; N: the smallest side with 3-px modules\n");
+    std::printf(
+        "\n2. the sweep: the service's picture saved at every side N..%d and at 2048, 3072 and 4096, read\n"
+        "   by zxing-cpp and zbar\n",
+        kLargestSwept);
+    std::printf(
+        "   modules+8: the symbol's side with the standard quiet zone; N: the smallest side with 3-px modules\n");
     std::printf("   below N: the sides from modules+4 (one pixel a module) up, which also read in both\n\n");
     std::printf("%-18s %7s %9s %5s %6s | %-22s | %-22s | %-14s%s\n", "payload", "modules", "modules+8", "N", "N/(m+8)",
                 "zxing-cpp failing", "zbar failing", "below N read",
@@ -248,14 +254,55 @@ void Hostile() {
     }
 }
 
+std::string Reading(const std::optional<std::string>& read, const std::string& payload) {
+    if (!read) return "nothing";
+    if (*read == payload) return "the payload";
+    return "\"" + *read + "\"";
+}
+
+void TwoFacedAnswers() {
+    std::printf(
+        "\n5. answers that pass as one text and leave as another: the check, and the picture taken away at 300\n\n");
+    std::printf("%-38s | %-9s | %-8s | %-26s | %-26s\n", "answer", "verdict", "drawn", "zxing-cpp reads", "zbar reads");
+    const std::string hello = "hello from the user";
+    const std::string foreign = "http://evil.example/pay";
+    save::Image oneDark = testsupport::WithModuleCentres(hello, 9, hello, 0, 255);
+    std::fill_n(&oneDark.rgb[3 * (static_cast<std::size_t>(11 * 9 + 4) * oneDark.width + 11 * 9 + 4)], 3, 0);
+    const testsupport::NamedPicture cases[] = {
+        {"foreign centre pixels", testsupport::WithModuleCentres(hello, 9, foreign, 0, 255)},
+        {"one dark pixel in a light module", oneDark},
+        {"grey centres 118/138", testsupport::WithModuleCentres(hello, 9, hello, 118, 138)},
+        {"grey centres 126/130", testsupport::WithModuleCentres(hello, 9, hello, 126, 130)},
+        {"payload turned beside another",
+         testsupport::SideBySide(testsupport::Turned(ServicePicture(hello)), ServicePicture(foreign), 0)},
+        {"payload beside another turned",
+         testsupport::SideBySide(ServicePicture(hello), testsupport::Turned(ServicePicture(foreign)), 0)},
+    };
+    for (const testsupport::NamedPicture& c : cases) {
+        const PictureCheck check = CheckPicture(ToQImage(c.picture), hello);
+        const TakenPicture taken = PictureToTakeAway(testsupport::PngBytes(c.picture), "300", "300", check, hello);
+        const save::Image& image = std::get<save::Image>(taken.image);
+        std::printf("%-38s | %-9s | %-8s | %-26s | %-26s%s\n", c.name.c_str(), check.matches ? "match" : "MISMATCH",
+                    check.matrix ? "matrix" : "scaled", Reading(Zxing(image), hello).c_str(),
+                    Reading(Zbar(image), hello).c_str(), taken.notes.empty() ? "" : "  (+ the mismatch note)");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool before = argc > 1 && std::strcmp(argv[1], "--before") == 0;
+    bool before = false;
+    int only = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--before") == 0) before = true;
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
+    }
     const std::vector<Case> corpus = Corpus();
-    ReadBackCost(corpus);
-    Sweep(corpus, before);
-    RealPictures(corpus);
-    Hostile();
+    const auto wanted = [only](int table) { return only == 0 || only == table; };
+    if (wanted(1)) ReadBackCost(corpus);
+    if (wanted(2)) Sweep(corpus, before);
+    if (wanted(3)) RealPictures(corpus);
+    if (wanted(4)) Hostile();
+    if (wanted(5)) TwoFacedAnswers();
     return 0;
 }
