@@ -19,13 +19,9 @@ struct ServedRequests;
 // The running libmicrohttpd daemon; serving stops when it is destroyed.
 class HttpDaemon {
 public:
-    // Binds options.listen, or takes listenFd when it is an already listening
-    // socket (closed when serving stops), and starts serving at once on
-    // options.threads worker threads; the error text says why when it cannot.
-    // Raises the soft open-file limit to the hard one and serves as many
-    // connections as it allows, up to options.maxConnections; a connection
-    // whose request head is not complete within options.headTimeoutSeconds
-    // is closed.
+    // Serves options.listen, or listenFd when given (closed at the end), on
+    // options.threads threads, up to maxConnections (the soft open-file limit
+    // raised to the hard one) and heads within headTimeoutSeconds; else why not.
     static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const CommandLineOptions& options,
                                                                         int listenFd = -1);
 
