@@ -19,9 +19,10 @@ struct ServedRequests;
 // The running libmicrohttpd daemon; serving stops when it is destroyed.
 class HttpDaemon {
 public:
-    // Serves options.listen, or listenFd when given (closed at the end), on
-    // options.threads threads, up to maxConnections (the soft open-file limit
-    // raised to the hard one) and heads within headTimeoutSeconds; else why not.
+    // Serves options.listen, or listenFd when given (closed at the end), at once
+    // on options.threads threads: as many connections as the open-file limit
+    // (soft raised to hard) allows, up to maxConnections, each head within
+    // headTimeoutSeconds. The error text when it cannot.
     static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const CommandLineOptions& options,
                                                                         int listenFd = -1);
 
