@@ -11,8 +11,8 @@
 
 namespace qr {
 
-// Guards a synchronous fetch against a dead, stalled or endless service: the
-// two deadlines are the only time limits, however slowly the server answers.
+// A fetch's bounds: 2047 characters of target, 10 s to connect, 30 s in all
+// (the only time limits, however slowly the server answers), a 16 MiB body.
 struct FetchLimits {
     std::size_t maxTargetLength = 2047;    // longer request targets are not sent
     long connectTimeoutMs = 10'000;        // no connection by then ends the fetch
@@ -66,15 +66,11 @@ private:
     bool abandoned_ = false;
 };
 
-// One HTTP/1.0 GET of `url` (http only). The body is the response body
-// whatever the status; the bytes read so far when the connection breaks or
-// times out; no bytes when nothing was sent, the host could not be reached or
-// the answer was Unusable. `failure` tells which. Redirects are not followed,
-// no cookies are kept, and a loopback host is reached without proxy. A
-// non-empty unixSocketPath carries the same request over that Unix socket
-// instead of to the URL's host and port. A given acceptPeer that refuses the
-// server leaves the request unsent: PeerRefused. A keepWaiting that says
-// false makes it Abandoned within about 50 ms, whatever the deadlines.
+// One HTTP/1.0 GET of an http `url` (over unixSocketPath when given): the body
+// whatever the status, as far as it came on a break or time-out, none when
+// nothing was sent or Unusable; `failure` tells which. No redirects, no
+// cookies, no proxy for loopback. acceptPeer refusing: PeerRefused, unsent;
+// keepWaiting false: Abandoned within about 50 ms, whatever the deadlines.
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
                      const PeerCheck& acceptPeer = {}, const KeepWaiting& keepWaiting = {});
 

@@ -329,6 +329,9 @@ void WakeService(const ServiceRoute& route) {
     if (answer.kind == SocketAnswerer::Kind::None) StartServiceProcess(own);
 }
 
+// A service left running from a replaced or removed file would serve another
+// version: it is stopped. One started from another path, another
+// installation's, is neither used nor stopped.
 ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting) {
     if (!route.privateService) return {FetchUrl(url, route.limits, {}, {}, keepWaiting)};
     const PrivateService& own = *route.privateService;

@@ -12,11 +12,9 @@
 
 namespace qr {
 
-// The user's own service, reached over a Unix socket in a folder only the
-// user can enter, and started when it does not answer. It is used only while
-// it runs the file `program` names now; one left running from a file that
-// was at that path before (an upgrade, a removal) is stopped, and a service
-// started from another path (another installation) is left alone.
+// The user's own service on a Unix socket in a folder only the user can enter,
+// started when it does not answer, used only while it runs the file `program`
+// names now.
 struct PrivateService {
     std::string folder;             // its socket's folder, chosen once (ChooseServiceFolder)
     std::string program;            // the service program to start
@@ -76,12 +74,9 @@ std::vector<std::string> ServiceProgramCandidates(const std::string& executable)
 // that the first request finds it ready; returns at once. Nothing for TCP.
 void WakeService(const ServiceRoute& route);
 
-// One GET of `url` (a RequestUrl) as FetchUrl does it, `keepWaiting` asked
-// throughout. A private service is started when none answers (waiting up to
-// 5 s), one running a replaced file is stopped first, and the request goes
-// only to the user's own service running the file at `program` now (else
-// CannotConnect or PeerRefused, after one more try). Nothing goes to another
-// installation's service, and none of it is stopped.
+// One GET of `url` as FetchUrl, `keepWaiting` asked throughout; privately only
+// to the user's own service running `program`'s file now, stopping a stale one,
+// starting one (up to 5 s) and trying twice, else CannotConnect or PeerRefused.
 ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting = {});
 
 }  // namespace qr

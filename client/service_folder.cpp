@@ -58,6 +58,9 @@ std::string InstallationTag(const std::string& program) {
 
 }  // namespace
 
+// The tag gives every installation its own service and windows; the host name
+// keeps apart the machines that share a home folder. The cache folder is one
+// no other account can write in.
 std::string ChooseServiceFolder(const ServicePlaces& places, const std::string& program) {
     const uid_t uid = geteuid();
     const std::string tag = InstallationTag(program);

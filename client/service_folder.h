@@ -1,6 +1,5 @@
-// The folder of a user's private service: its socket, the service's lock
-// file and the file the open windows hold. Another account may neither use
-// it nor take its place first.
+// The folder of a user's private service, its socket and lock files: one that
+// another account may neither use nor take first.
 #pragma once
 
 #include <sys/types.h>
@@ -30,15 +29,9 @@ struct ServicePlaces {
     std::string fallbackRoot = "/tmp";
 };
 
-// The folder of this user's service started from `program`, chosen once
-// for a window's life: "qrgen-<tag>" in runtimeDir when that is a private
-// folder; else "qrgen-<host name>-<tag>" in cacheDir, a folder of the
-// user's own that no other account can write in (made here with mode 0700
-// when missing); else, when no cacheDir is known or it cannot be made or
-// written, or the path is too long for a socket address,
-// "qrgen-<uid>-<tag>" in fallbackRoot. <tag> is 8 hex digits hashed from
-// `program`, so that every installation has its own service and windows;
-// the host name keeps the machines that share a home folder apart.
+// "qrgen-<tag>" in a private runtimeDir; else "qrgen-<host>-<tag>" in cacheDir
+// (made 0700 when missing) when writable and short enough for a socket; else
+// "qrgen-<uid>-<tag>" in fallbackRoot. <tag>: 8 hex digits hashed from `program`.
 std::string ChooseServiceFolder(const ServicePlaces& places, const std::string& program);
 
 // `folder` (a ChooseServiceFolder), made with mode 0700 when missing and

@@ -1,7 +1,5 @@
 // An open window as the user's private service sees it: a shared lock on the
-// window lock file in the service's folder, held for the window's lifetime.
-// The kernel lets go of it when the process ends, however it ends, and the
-// service ends itself once no window holds the file.
+// window lock file, which the kernel drops when the process ends, however.
 #pragma once
 
 #include "client/private_service.h"
@@ -14,10 +12,8 @@ namespace qr {
 class WindowPresence {
 public:
     // Takes the shared lock for a private service, making the folder when
-    // needed. A service that is removing the folder at that moment is waited
-    // for (briefly), and the lock is then taken on the file made anew.
-    // Nothing for TCP or when the folder cannot be used: such a window then
-    // simply does not count.
+    // needed and waiting up to 2 s for a service removing it. Nothing for TCP
+    // or an unusable folder: such a window does not count.
     explicit WindowPresence(const ServiceRoute& route);
     // Lets go of the lock; the last window to go removes the folder when no
     // service is left in it to do so.

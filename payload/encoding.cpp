@@ -85,6 +85,9 @@ std::size_t OneWideCharacter(std::string_view rest) {
 
 }  // namespace
 
+// Every conversion goes through UTF-16 in two steps, as Windows converts between
+// code pages: a direct conversion would do for valid text, but the chain keeps
+// invalid bytes (U+FFFD) and lone surrogates ('?') exactly as that one does.
 Bytes MultiByteToWide(std::string_view text, CodePage codePage) {
     static constexpr char kReplacementCharacter[] = {'\xFD', '\xFF'};  // U+FFFD, little-endian
     const Converter converter(kWideName, IconvName(codePage));

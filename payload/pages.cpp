@@ -119,6 +119,8 @@ std::string BuildWifiPayload(std::string_view networkName, std::string_view pass
     return payload;
 }
 
+// N takes the name as the family name, TEL is the cell and ADR a work address
+// with the address as its street; NOTE goes when both its parts do.
 std::string BuildContactPayload(const CardFields& card) {
     std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     const auto addLine = [&](std::string_view field, std::string_view head, std::string_view tail = {}) {
@@ -178,6 +180,7 @@ PageOutcome PlanContactQr(const CardFields& card) {
     return PlanCardPage(card, [&] { return BuildContactPayload(card); });
 }
 
+// The hint refused as a password: no network has it, and the phone would fail to join.
 PageOutcome PlanWifiJoinQr(std::string_view networkName, std::string_view password) {
     return PlanWifiPage(networkName, password, kWifiPasswordHint,
                         [&] { return BuildWifiJoinPayload(networkName, password); });

@@ -1,8 +1,5 @@
-// The five generator pages' rules: each page's field checks in their order,
-// and the payload it builds from its fields; beside the card's and the Wi-Fi
-// page's readable sentences, the contact and network-join codes a phone acts
-// on. Plain C++, no GUI: the window reads its controls, calls these and acts
-// on the outcome.
+// The five generator pages' rules: each page's field checks and the payload it
+// builds, the contact and network-join codes included. Plain C++, no GUI.
 #pragma once
 
 #include "payload/request.h"
@@ -41,13 +38,9 @@ std::string BuildCardPayload(const CardFields& card);
 std::string BuildSmsPayload(std::string_view number, std::string_view body);
 std::string BuildWifiPayload(std::string_view networkName, std::string_view password);
 
-// A contact a phone saves: a vCard 3.0 whose lines end with CR LF, in this
-// order: BEGIN, VERSION, N (the name as the family name), FN, TEL (cell),
-// EMAIL, TITLE, ORG, ADR (work; the address as the street), URL,
-// NOTE ("QQ：<qq>\n微信：<wechat>"), END. A line whose field is exactly
-// kNoValue is left out, and so is NOTE's part for such a field, NOTE itself
-// when both are. Values are escaped as vCard 3.0 asks: "\\", "\,", "\;", and
-// a line break (CR LF, LF or CR) as "\n".
+// A vCard 3.0 (CR LF lines BEGIN, VERSION, N, FN, TEL, EMAIL, TITLE, ORG, ADR,
+// URL, NOTE "QQ：<qq>\n微信：<wechat>", END); a field exactly kNoValue drops its
+// line or NOTE part. Values escaped "\\", "\,", "\;", line breaks as "\n".
 std::string BuildContactPayload(const CardFields& card);
 // A network a phone joins: "WIFI:T:WPA;S:<name>;P:<password>;;", or, for the
 // password kNoValue, the open network "WIFI:T:nopass;S:<name>;;". Each of
@@ -63,10 +56,9 @@ PageOutcome PlanUrlQr(std::string_view address);
 PageOutcome PlanSmsQr(std::string_view number, std::string_view body);
 PageOutcome PlanWifiQr(std::string_view networkName, std::string_view password);
 
-// The codes a phone acts on: the page's own checks and messages, then
-// BuildContactPayload or BuildWifiJoinPayload, on the plain request. The
-// Wi-Fi join also refuses kWifiPasswordHint as a password, with the page's
-// password message: no network has it, and the phone would fail to join.
+// The page's own checks and messages, then BuildContactPayload or
+// BuildWifiJoinPayload as a plain request; the Wi-Fi join also refuses
+// kWifiPasswordHint as a password, with the page's password message.
 PageOutcome PlanContactQr(const CardFields& card);
 PageOutcome PlanWifiJoinQr(std::string_view networkName, std::string_view password);
 

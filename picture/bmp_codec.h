@@ -8,10 +8,9 @@
 
 namespace save::codec {
 
-// Decodes a BMP file (its signature matched): uncompressed 1-, 4- and 8-bit
-// palette, 24- and 32-bit, either row order. Refuses a picture of more than
-// maxPixels pixels before allocating its pixels. Nothing, and a reason in
-// `error`, on any failure.
+// A BMP file (signature matched), uncompressed 1-, 4- and 8-bit palette, 24-
+// and 32-bit, either row order, as RGB; nothing, and a reason in `error`, on
+// any failure, or more than maxPixels (refused before allocating).
 std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::string& error);
 
 // Encodes a well-formed image with 14- and 40-byte headers and 24-bit BGR

@@ -1,6 +1,5 @@
-// What the codecs share: the size bound every decoder checks before it
-// allocates pixels, and the frames the decoders and encoders run their C
-// library in.
+// What the codecs share: the decoders' size bound and the frames the decoders
+// and encoders run their C library in.
 #pragma once
 
 #include "picture/image.h"
@@ -20,15 +19,14 @@ inline constexpr char kTooLargeReason[] = "image larger than the decoding limit"
 // decoders' bound.
 std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, int channels, long long maxPixels);
 
-// The output room an encoder starts with, doubled whenever it is full. A
-// saved QR picture takes a few tens of KiB; room for the worst case would
-// cost more to clear than the encoding itself.
+// The output room an encoder starts with (64 KiB), doubled whenever it is
+// full: a saved QR picture takes a few tens of KiB, and room for the worst
+// case would cost more to clear than the encoding itself.
 inline constexpr std::size_t kInitialOutputBytes = 64 * 1024;
 
-// The frame both library decoders run in: `job` gets the file's bytes, the
-// pixel bound and `pixels` to fill, then `run(&job)` decodes, or leaves a
-// reason in error.text, which then goes to `error`. `Job` holds the members
-// data, size, maxPixels, pixels and error.text.
+// Hands `job` (members data, size, maxPixels, pixels, error.text) the file's
+// bytes, the bound and `pixels` to fill, then `run(&job)` decodes; false, with
+// its error.text in `error`, when it fails.
 template <typename Job>
 bool DecodeWith(bool (*run)(Job*), Job& job, const Bytes& bytes, long long maxPixels, Bytes& pixels,
                 std::string& error) {
@@ -41,9 +39,9 @@ bool DecodeWith(bool (*run)(Job*), Job& job, const Bytes& bytes, long long maxPi
     return false;
 }
 
-// The frame both encoders run their library in: room of kInitialOutputBytes,
-// then `run(&job)`, which writes out[0, used) or leaves a reason in
-// error.text. `Job` holds the members image, out, used and error.text.
+// Hands `job` (members image, out, used, error.text) room of
+// kInitialOutputBytes, then `run(&job)` writes out[0, used); nothing, with
+// its error.text or `outOfMemory` in `error`, when that fails.
 template <typename Job>
 std::optional<Bytes> EncodeWith(bool (*run)(Job*), const Image& image, const char* outOfMemory, std::string& error) {
     Bytes out;

@@ -20,6 +20,11 @@ constexpr std::string_view kUnknownFormatReason = "not a PNG, JPEG or BMP image"
 
 }  // namespace
 
+// The bound: the window asks for 300 x 300, and the largest symbol (177
+// modules and a quiet zone of 4 a side) takes 185 x 185 at one pixel a
+// module, so 1024 x 1024 leaves room for 5 pixels a module or a service
+// answering three times larger than asked. A file of a few hundred bytes can
+// claim any size (an arithmetic-coded JPEG decodes missing data as zeros).
 std::optional<Image> DecodeImage(const Bytes& bytes, std::string* error, long long maxPixels) {
     std::string reason;
     std::optional<Image> image;

@@ -10,24 +10,14 @@
 
 namespace save {
 
-// The most pixels a decoded picture may have. The window asks the service
-// for 300 x 300; the largest QR symbol (version 40: 177 modules and a quiet
-// zone of 4 on each side) takes 185 x 185 at one pixel a module, and this
-// leaves room for 5 pixels a module, or a service answering three times
-// larger than asked. A file of a few hundred bytes can claim any size (an
-// arithmetic-coded JPEG decodes missing data as zeros), so this bound is what
-// keeps such a file at about 30 MiB and a few tenths of a second at most.
+// The most pixels a decoded picture may have (1024 x 1024): about 30 MiB and
+// a few tenths of a second at most, whatever size a file claims.
 inline constexpr long long kMaxDecodedPixels = 1024 * 1024;
 
-// Decodes PNG (any depth and colour type; alpha composited on white), JPEG
-// (grey or colour; CMYK is refused) or BMP (1-, 4- and 8-bit palette, 24- and
-// 32-bit, uncompressed, either row order), recognised by content. Returns
-// nothing for unknown, truncated or corrupt bytes, for images over
-// kMaxImageDimension on a side or of more than `maxPixels` pixels and, before
-// allocating their pixels, for PNG and Huffman-coded JPEG files too small to
-// hold the size they claim; `error`, when given, then receives a one-line
-// reason. Prints nothing, so it may be used to test whether bytes are an
-// image. Only a file this program wrote itself may raise `maxPixels`.
+// PNG, JPEG (not CMYK) or BMP bytes, recognised by content, decoded; nothing,
+// and a one-line reason in `error`, for unknown or damaged bytes or more than
+// kMaxImageDimension a side or `maxPixels` (raised only for this program's own
+// files). Prints nothing. Each codec's header says which variants it takes.
 std::optional<Image> DecodeImage(const Bytes& bytes, std::string* error = nullptr,
                                  long long maxPixels = kMaxDecodedPixels);
 
@@ -52,14 +42,9 @@ std::optional<ImageFormat> ParseImageFormat(std::string_view saveFormat);
 // The file-name extension of a format: "jpg", "png" or "bmp".
 std::string_view Extension(ImageFormat format);
 
-// Encodes `image` as a complete file of `format`:
-//   Jpeg: baseline JFIF, 3 components, quality 100 (every quantisation entry
-//         1), Huffman tables optimised for the image, no smoothing;
-//   Png:  8-bit RGB (colour type 2), Adam7 interlace, chunks IHDR, IDAT, IEND;
-//   Bmp:  14- and 40-byte headers, 24-bit BGR rows bottom-up, padded to 4.
-// Returns nothing (and a reason in `error`) when the image is not well formed
-// (sides 1..kMaxImageDimension, rgb of 3 * width * height bytes) or the
-// library fails.
+// `image` as a complete file of `format` (as EncodeJpeg, EncodePng, EncodeBmp
+// make it); nothing, and a reason in `error`, when the image is not well
+// formed (IsWellFormed) or the library fails.
 std::optional<Bytes> EncodeImage(const Image& image, ImageFormat format, std::string* error = nullptr);
 
 }  // namespace save

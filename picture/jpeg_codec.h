@@ -8,15 +8,14 @@
 
 namespace save::codec {
 
-// Decodes a JPEG file (its signature matched), grey or colour, to RGB; CMYK,
-// a truncated file and more than a hundred scans fail. Refuses a picture of
-// more than maxPixels pixels, or a Huffman-coded one too large for the
-// file's size, before allocating its pixels. Nothing, and a reason in
-// `error`, on any failure.
+// A JPEG file (signature matched), grey or colour, as RGB; nothing, and a
+// reason in `error`, for CMYK, a truncated file, over 100 scans, more than
+// maxPixels or a Huffman-coded size too large for the file, before allocating.
 std::optional<Image> DecodeJpeg(const Bytes& bytes, long long maxPixels, std::string& error);
 
-// Encodes a well-formed image as baseline JFIF at quality 100 with optimised
-// Huffman tables; nothing, and a reason in `error`, when memory runs out.
+// A well-formed image as baseline JFIF, 3 components, quality 100 (every
+// quantisation entry 1), optimised Huffman tables, no smoothing; nothing, and
+// a reason in `error`, when memory runs out.
 std::optional<Bytes> EncodeJpeg(const Image& image, std::string& error);
 
 }  // namespace save::codec

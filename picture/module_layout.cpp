@@ -28,6 +28,8 @@ int SmallestScannableSide(int modules) {
     return kScannableModulePixels * (modules + 2 * kQuietModules);
 }
 
+// Two modules of quiet zone still keep content next to the picture from
+// blurring into the symbol; the leftover pixels go around it.
 Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height) {
     const auto size = PixelBytes(width, height, 3);
     if (!size || !IsWellFormed(matrix)) return {};

@@ -1,6 +1,5 @@
-// Drawing a proven module matrix as the picture the user takes away: pure
-// black and white, every module the same square of whole pixels, as large as
-// the size allows, so the symbol scans as well as that size can.
+// Drawing a proven module matrix as the picture the user takes away: black
+// and white, every module the same square of whole pixels, as large as fits.
 #pragma once
 
 #include "proof/module_matrix.h"
@@ -8,9 +7,8 @@
 
 namespace save {
 
-// The quiet zone kept at least on every side, in modules. Fewer than the
-// standard's 4: at a given size, module size matters more to a camera, and
-// 2 still keeps content next to the picture from blurring into the symbol.
+// The quiet zone kept at least on every side, in modules: fewer than the
+// standard's 4, as module size matters more to a camera.
 inline constexpr int kQuietModules = 2;
 // Modules of fewer pixels may not scan once printed or shown on a screen.
 inline constexpr int kScannableModulePixels = 3;
@@ -27,12 +25,9 @@ int ModulePixels(int modules, int width, int height);
 // 3 x (modules + 4).
 int SmallestScannableSide(int modules);
 
-// `matrix` drawn width x height: dark modules black, everything else white,
-// each module ModulePixels square, the symbol centred with the leftover pixels
-// shared out around it. Below one pixel a module, the one-pixel drawing with
-// its quiet zone scaled down by ScaleNearest. An empty Image (width 0) when
-// the matrix is not well formed, a side is outside 1..kMaxImageDimension or
-// memory runs out.
+// `matrix` drawn width x height, black on white, modules ModulePixels square,
+// centred (below one pixel, the one-pixel drawing scaled by ScaleNearest); an
+// empty Image for a bad matrix or side (1..kMaxImageDimension) or no memory.
 Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height);
 
 }  // namespace save

@@ -8,15 +8,13 @@
 
 namespace save::codec {
 
-// Decodes a PNG file (its signature matched) of any depth and colour type,
-// alpha composited on white; a palette index beyond the palette fails. Refuses
-// a picture of more than maxPixels pixels, or one too large for the file's
-// size, before allocating its pixels. Nothing, and a reason in `error`, on
-// any failure.
+// A PNG file (signature matched) of any depth and colour type as RGB, alpha
+// on white; nothing, and a reason in `error`, for a palette index beyond the
+// palette, more than maxPixels or a size too large for the file, before allocating.
 std::optional<Image> DecodePng(const Bytes& bytes, long long maxPixels, std::string& error);
 
-// Encodes a well-formed image as 8-bit RGB, Adam7-interlaced PNG; nothing,
-// and a reason in `error`, when memory runs out.
+// A well-formed image as 8-bit RGB (colour type 2), Adam7-interlaced PNG of
+// chunks IHDR, IDAT, IEND; nothing, and a reason in `error`, out of memory.
 std::optional<Bytes> EncodePng(const Image& image, std::string& error);
 
 }  // namespace save::codec

@@ -206,6 +206,9 @@ const std::string& PictureReaderProgram() {
     return program;
 }
 
+// A picture can be made to keep a decoder busy for minutes, and neither decoder
+// can be stopped from inside: only a process of its own can be. A reader
+// stopped or starved for kReaderWallLimit is no reader to wait for.
 DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
                                     int rowBytes, const std::function<bool()>& keepWaiting) {
     const auto deadline = Clock::now() + kReaderWallLimit;

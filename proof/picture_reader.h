@@ -1,7 +1,5 @@
-// Reading a picture with the common QR decoders in a child process of its
-// own: a picture can be made to keep a decoder busy for minutes, and neither
-// decoder can be stopped from inside, so the child runs under limits on its
-// own processor time and memory.
+// Reading a picture with the common QR decoders in a child process of its own,
+// under limits on its processor time (1 s) and address space (1 GiB).
 #pragma once
 
 #include <chrono>
@@ -21,11 +19,10 @@ struct DecoderReadings {
     std::vector<std::string> zbar;
 };
 
-// The processor time one reading may use, counted in the reader alone, so
-// that a busy machine delays a reading but never cuts it short.
+// The processor time one reading may use, counted in the reader alone: a busy
+// machine delays a reading but never cuts it short.
 inline constexpr int kReaderCpuSeconds = 1;
-// The wall-clock time after which a reading is given up all the same: a
-// reader stopped or starved that long is no reader to wait for.
+// The wall-clock time after which a reading is given up all the same.
 inline constexpr std::chrono::seconds kReaderWallLimit{30};
 
 // Where the reader program may be for a program running at `executable`: the
@@ -37,13 +34,10 @@ std::vector<std::string> PictureReaderCandidates(const std::string& executable);
 // none can.
 const std::string& PictureReaderProgram();
 
-// Reads an 8-bit RGB picture (rows top to bottom, `rowBytes` apart) with
-// zxing-cpp and then zbar, both at their usual settings, in a run of
-// `program`, which stops itself after kReaderCpuSeconds of processor time.
-// `keepWaiting`, when given, is called every 20 ms or so while the reader
-// works; once it says false the reading is abandoned. What was not read by
-// then, or within kReaderWallLimit, counts as not read; nothing is read when
-// the program cannot be run. Leaves no process behind.
+// What zxing-cpp, then zbar read in an 8-bit RGB picture (rows `rowBytes`
+// apart, at most kMaxPixels) in a run of `program`: nothing when it cannot run,
+// no more after kReaderCpuSeconds, kReaderWallLimit or a false `keepWaiting`
+// (asked every 20 ms). Leaves no process behind.
 DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
                                     int rowBytes, const std::function<bool()>& keepWaiting = {});
 

@@ -406,6 +406,9 @@ std::optional<SymbolGrid> ReadTriple(const Binary& binary, const std::vector<Fin
 
 }  // namespace
 
+// Cheap enough to run on any answer before a general decoder, which is left
+// what this does not read: uneven modules come from nearest-neighbour
+// scaling, blurred ones from JPEG.
 std::optional<SymbolGrid> ReadSymbolGrid(const std::uint8_t* rgb, int width, int height, int rowBytes) {
     if (!rgb || width < kMinModules || height < kMinModules || rowBytes < 3 * width) return std::nullopt;
     const std::optional<Binary> binary = Binary::Make(rgb, width, height, rowBytes);

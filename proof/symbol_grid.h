@@ -1,6 +1,5 @@
-// Reading an upright QR symbol module by module: where its modules lie in the
-// picture and what they encode. Bounded by the picture's size, whatever the
-// picture holds, so it may run on any answer before anything costlier.
+// Reading an upright QR symbol module by module, in time and memory bounded by
+// the picture's size, whatever it holds.
 #pragma once
 
 #include "proof/module_matrix.h"
@@ -21,14 +20,10 @@ struct SymbolGrid {
     int foreignFinders = 0;   // finder patterns outside the symbol: another symbol's
 };
 
-// Finds an upright, unmirrored QR symbol in an 8-bit RGB picture (rows top to
-// bottom, `rowBytes` apart) by its finder and timing patterns, takes each
-// module from the pixels at its centre and decodes the module matrix. Modules
-// may be uneven (a picture scaled by nearest neighbour), blurred a little
-// (JPEG) and of any two well-separated colours. Nothing when no such symbol
-// reads: a turned, skewed or damaged symbol, or a picture with many finder
-// patterns, is left to a general decoder. Time and memory grow linearly with
-// the pixels; at most 64 finder patterns are looked at.
+// The upright, unmirrored QR symbol in an 8-bit RGB picture (rows `rowBytes`
+// apart), its modules uneven, a little blurred or of any two distinct colours;
+// nothing when it is turned, skewed or damaged, or past 64 finder patterns.
+// Time and memory linear in the pixels.
 std::optional<SymbolGrid> ReadSymbolGrid(const std::uint8_t* rgb, int width, int height, int rowBytes);
 
 }  // namespace qr

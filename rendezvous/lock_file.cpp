@@ -11,10 +11,13 @@ std::string ServiceLockPath(const std::string& socketPath) {
     return socketPath + ".lock";
 }
 
+// Not through a link, so that no one can point the lock at another file.
 int OpenLockFile(const std::string& path) {
     return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
+// A process that ends removes its lock file: one that opened the file just
+// before then holds a lock nobody else will see.
 bool LockedFileIsAt(int fd, const std::string& path) {
     struct stat held {
     }, named{};

@@ -1,7 +1,5 @@
-// Program files as the processes started from them know them. A package
-// upgrade renames a new file over the old one and a removal unlinks it; a
-// process keeps running the file it was started from, which is then no
-// longer at its path.
+// Program files as the processes started from them know them, also once an
+// upgrade renamed another file over them or a removal unlinked them.
 #pragma once
 
 #include <sys/types.h>

@@ -1,6 +1,5 @@
-// The address of a Unix socket, checked: the service's own socket, its
-// command line, the window that connects to it and the tests' clients all
-// fill one the same way.
+// The address of a Unix socket, checked, as the service, its command line,
+// the window and the tests' clients all fill it.
 #pragma once
 
 #include <sys/un.h>
@@ -11,8 +10,8 @@
 namespace qrservice {
 
 // The address of the Unix socket at `path`; nothing when the path is empty,
-// holds a zero byte or is too long for a socket address (it and its
-// terminating zero byte must fit sun_path).
+// holds a zero byte or, with its terminating zero, does not fit sun_path
+// (108 bytes on Linux: paths up to 107 bytes).
 std::optional<sockaddr_un> UnixSocketAddress(std::string_view path);
 
 }  // namespace qrservice

@@ -103,6 +103,8 @@ bool WriteAll(int fd, const Bytes& bytes) {
 
 }  // namespace
 
+// A write past the file-size limit (ulimit -f) comes back as EFBIG only once
+// IgnoreFileSizeLimitSignal has run; else SIGXFSZ ends the process mid-write.
 WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes) {
     std::string temporary;
     const int fd = CreateTemporaryFile(path, temporary);

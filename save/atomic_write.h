@@ -24,15 +24,10 @@ struct WriteResult {
     bool ok() const { return error == WriteError::None; }
 };
 
-// Replaces (or creates) the file `path` with `bytes` so that `path` only ever
-// holds its earlier content or the complete new one: writes a hidden unique
-// temporary file in the same folder, flushes it to disk and renames it over
-// `path`. On failure the temporary file is removed and an earlier file at
-// `path` is untouched. An earlier file we may not write (write-protected by
-// its user) is kept: WriteFailed. A new file gets mode 0666 less the umask (or what a
-// default ACL of the folder gives); no chmod is made, so file systems that
-// refuse one still get the file. A write past the file-size limit (ulimit -f)
-// is reported only once IgnoreFileSizeLimitSignal has run.
+// Replaces or creates `path` with `bytes` by a hidden temporary file in its
+// folder, flushed and renamed over it: `path` holds its old content or all the
+// new, and a failure leaves no temporary file. A write-protected file is kept
+// (WriteFailed); a new one gets 0666 less the umask (or a default ACL).
 WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes);
 
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which

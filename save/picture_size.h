@@ -7,11 +7,9 @@
 
 namespace save {
 
-// The integer value of a size box's text, read like C atoi: leading white
-// space skipped, an optional sign, then decimal digits up to the first other
-// character; no digits give 0. Full-width digits (U+FF10..U+FF19), signs
-// (U+FF0B, U+FF0D) and the ideographic space (U+3000) count as their ASCII
-// forms. Values beyond the range of int saturate.
+// A size box's text read like C atoi (blanks, a sign, digits; none give 0),
+// full-width digits, signs and the ideographic space (U+FF10..U+FF19, U+FF0B,
+// U+FF0D, U+3000) as ASCII; values beyond int saturate.
 int ParseSize(std::string_view text);
 
 // The largest width or height a saved picture is scaled to.

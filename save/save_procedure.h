@@ -19,11 +19,9 @@ namespace save {
 // Why no picture could be made to take away.
 enum class PictureFailure { NotAnImage, OutOfMemory };
 
-// The picture a save, a copy or a drag takes away, at RequestedPictureSize or,
-// when that gives none, the size `picture` decodes to: the proven `matrix`
-// drawn by DrawModuleMatrix when there is one, else the decoded picture
-// scaled by ScaleNearest where the size differs. NotAnImage when DecodeImage
-// does not read the bytes; OutOfMemory when there is no memory for the result.
+// What a save, copy or drag takes away, at RequestedPictureSize or else the
+// decoded size: `matrix` by DrawModuleMatrix, else the picture by ScaleNearest.
+// NotAnImage when DecodeImage reads nothing; OutOfMemory without memory.
 std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
                                                   std::string_view heightText,
                                                   const qr::ModuleMatrix* matrix = nullptr);
@@ -75,14 +73,10 @@ struct SaveOutcome {
     PictureSize savedSize;  // the written picture's size; 0 x 0 unless a file was written
 };
 
-// Runs the input checks in order (picture, width text, folder, format; a
-// format other than "jpg", "png" or "bmp" counts as none), then makes the
-// picture with PictureToSave, encodes it and writes it atomically to
-// SavedFilePath(folder, now(), format). `now` is called once, after the
-// checks pass. Nothing but that file is created, and it only when the
-// outcome reports kSavedText; any failure, running out of memory included
-// (kOutOfMemoryText), is reported with msgbox::kStopIcon and title
-// msgbox::kErrorTitle.
+// The checks in order (picture, width text, folder, format "jpg", "png" or
+// "bmp"), then PictureToSave encoded and written atomically to SavedFilePath,
+// `now` called once: that file alone, only on kSavedText. Every failure, memory
+// too (kOutOfMemoryText), comes with msgbox::kStopIcon and msgbox::kErrorTitle.
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now);
 
 }  // namespace save

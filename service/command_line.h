@@ -47,15 +47,10 @@ struct CommandLineExit {
 // The usage text --help prints, naming the given defaults.
 std::string UsageText(std::string_view defaultListen, unsigned defaultThreads);
 
-// Reads the arguments after the program name: --listen ADDR:PORT (dotted
-// IPv4 address), --threads N (1..kMaxThreads), --max-connections N
-// (1..kMaxMaxConnections), --timeout SECONDS (1..kMaxTimeoutSeconds),
-// --head-timeout SECONDS (1..kMaxHeadTimeoutSeconds), --socket PATH
-// (absolute, short enough for a Unix socket address; not with --listen),
-// --idle-exit SECONDS (1..kMaxIdleExitSeconds), --window-lock PATH (absolute;
-// only with --socket), --help and --version.
-// Omitted options take the defaults. A defaultListen that is not itself a
-// valid ADDR:PORT ends it with status 2 and a message naming it.
+// Reads --listen ADDR:PORT (dotted IPv4); --threads, --max-connections,
+// --timeout, --head-timeout, --idle-exit N (each 1..its kMax constant); --socket
+// PATH (absolute, fits a socket address; not with --listen); --window-lock PATH
+// (absolute; with --socket); --help, --version. A bad defaultListen: status 2.
 std::variant<CommandLineOptions, CommandLineExit> ParseCommandLine(const std::vector<std::string_view>& args,
                                                                    std::string_view defaultListen,
                                                                    unsigned defaultThreads);

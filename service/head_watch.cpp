@@ -8,6 +8,10 @@
 
 namespace qrservice {
 
+// libmicrohttpd's idle time-out starts over with every byte, so alone it lets
+// a client that trickles its head hold a connection for ever. One head is all
+// a connection carries, as every answer closes it; a socket shut down makes
+// the server read end of file and close it.
 HeadWatch::HeadWatch(Clock::duration limit, std::function<void(std::size_t)> dropped)
     : limit_(limit), dropped_(std::move(dropped)), thread_([this] { watch(); }) {}
 

@@ -1,6 +1,5 @@
-// Closes connections whose request head does not arrive in time. libmicrohttpd's
-// idle time-out starts over with every byte, so alone it lets a client that
-// trickles its head hold a connection for ever.
+// Closes connections whose request head is not complete in time, however
+// slowly it trickles in.
 #pragma once
 
 #include <chrono>
@@ -18,13 +17,9 @@ class HeadWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts the watching thread (std::system_error when it cannot). A request
-    // head must be complete within `limit` of the connection's opening; one
-    // head is all a connection carries, as every answer closes it. Else the
-    // watch shuts its socket down, so that the server reads end of file and
-    // closes it. Before it does, it tells `dropped` how many it is about to
-    // shut down at once; `dropped` runs under the watch's lock and must not
-    // call back into the watch.
+    // Starts the watching thread (std::system_error when it cannot), which
+    // shuts down a socket whose head is not complete within `limit` of opening,
+    // first telling `dropped` how many at once (under the lock: no calls back).
     HeadWatch(Clock::duration limit, std::function<void(std::size_t)> dropped);
     // Stops and joins the thread; sockets still known are left alone.
     ~HeadWatch();

@@ -19,13 +19,10 @@ struct ServedRequests;
 // The running libmicrohttpd daemon; serving stops when it is destroyed.
 class HttpDaemon {
 public:
-    // Binds options.listen, or takes listenFd when it is an already listening
-    // socket (closed when serving stops), and starts serving at once on
-    // options.threads worker threads; the error text says why when it cannot.
-    // Raises the soft open-file limit to the hard one and serves as many
-    // connections as it allows, up to options.maxConnections; a connection
-    // whose request head is not complete within options.headTimeoutSeconds
-    // is closed.
+    // Serves options.listen, or listenFd when given (closed at the end), at once
+    // on options.threads threads: as many connections as the open-file limit
+    // (soft raised to hard) allows, up to maxConnections, each head within
+    // headTimeoutSeconds. The error text when it cannot.
     static std::variant<std::unique_ptr<HttpDaemon>, std::string> Start(const CommandLineOptions& options,
                                                                         int listenFd = -1);
 

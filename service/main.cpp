@@ -18,10 +18,9 @@
 
 int main(int argc, char** argv) {
     using namespace qrservice;
-    // Each picture takes and frees a few hundred KiB of compressor state.
-    // Kept in the worker threads' heaps rather than handed back to the system
-    // after every request, it costs no page faults and no TLB flushes across
-    // CPUs: that was more than half of the service's own CPU time a request.
+    // Each picture takes and frees a few hundred KiB of compressor state: kept
+    // in the worker threads' heaps, not handed back after every request, it
+    // costs no page faults and no TLB flushes across CPUs.
     mallopt(M_MMAP_THRESHOLD, 2 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     const unsigned defaultThreads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);

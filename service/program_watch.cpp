@@ -10,6 +10,7 @@ ProgramWatch::ProgramWatch() {
     if (self.startedFrom) program_ = std::move(self);
 }
 
+// A service left running from the old file would serve windows of another version.
 bool ProgramWatch::replaced() const {
     return ProgramFileReplaced(program_);
 }

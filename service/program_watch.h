@@ -1,7 +1,5 @@
-// Whether the service still runs the program file that is installed: a
-// package upgrade or removal replaces the file by rename or unlinks it, and
-// a service left running from the old file would serve windows of another
-// version.
+// Whether the service still runs the program file that is installed, which an
+// upgrade or removal replaces or unlinks.
 #pragma once
 
 #include "rendezvous/program_file.h"
@@ -15,8 +13,7 @@ public:
     ProgramWatch();
 
     // True once the path the program was started from names another file or
-    // none: the file was replaced or removed. Never true without /proc. One
-    // system call; meant to be asked about once a second.
+    // none; never without /proc. One system call: ask about once a second.
     bool replaced() const;
 
 private:

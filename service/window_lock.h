@@ -1,7 +1,5 @@
-// The windows of the desktop program that use a private service: each holds
-// a shared lock (flock) on one file beside the socket for as long as it is
-// open, and the kernel lets go of it when the window's process ends, however
-// it ends. The service ends only once no window holds the file.
+// The service's side of the file every open window holds a shared flock on,
+// which the kernel drops when the window's process ends, however.
 #pragma once
 
 #include <string>
@@ -18,11 +16,9 @@ public:
     WindowLock(const WindowLock&) = delete;
     WindowLock& operator=(const WindowLock&) = delete;
 
-    // Takes the file at the path exclusively (making it when it is missing)
-    // unless a window holds it: false only then. While it is taken no window
-    // can take its share, so a window starting then waits. Also true, with
-    // nothing taken, when the file cannot be made at all (its folder is
-    // gone), as no window can hold it then either. True at once while taken.
+    // Takes the file exclusively (made when missing), keeping windows out
+    // until release(); false only while a window holds it. True with nothing
+    // taken when the file cannot be made (its folder gone), or already taken.
     bool takeUnlessWindowOpen();
 
     // Lets go of a taken file, so that windows may take their share again.

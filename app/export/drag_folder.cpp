@@ -66,6 +66,8 @@ std::string DragFolderParent() {
     return QFile::encodeName(QDir::tempPath()).toStdString();
 }
 
+// The files hold what was typed (a Wi-Fi password, a card): nothing of them may
+// outlive the program.
 DragFolder::DragFolder(const std::string& parent) {
     // Not "/qrgen-drag-…": an empty parent is a temporary folder that is missing.
     if (parent.empty()) return;

@@ -1,7 +1,5 @@
-// The private folder that files dragged out of the window live in: they hold
-// what was typed (a Wi-Fi password, a card), so the folder goes with the
-// program however it ends, and one left by a killed program goes at the next
-// start.
+// The private folder that files dragged out of the window live in, gone with
+// the program however it ends, or at the next start after a kill.
 #pragma once
 
 #include <string>
@@ -10,11 +8,9 @@
 // file system names it; "" when that names no folder.
 std::string DragFolderParent();
 
-// A folder "qrgen-drag-XXXXXX" of mode 0700 in `parent`, locked (flock) for as
-// long as this object lives so that RemoveStaleDragFolders in another running
-// window leaves it alone. It and everything in it are removed by the
-// destructor and, should the program end by exit() first (Qt's answer to a
-// lost display connection), at exit.
+// A folder "qrgen-drag-XXXXXX" of mode 0700 in `parent`, locked (flock) while
+// this lives against RemoveStaleDragFolders elsewhere; removed with all it
+// holds by the destructor or, on exit() first (a lost display), at exit.
 class DragFolder {
 public:
     explicit DragFolder(const std::string& parent);

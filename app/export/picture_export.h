@@ -59,18 +59,15 @@ public:
     PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture);
     ~PictureExport() override;
 
-    // The context menu and its one entry, "复制图片", greyed while the menu
-    // is open over a box that shows no picture. Triggered without a picture
-    // (by its keys, or by a screen reader), it copies nothing and a box says
-    // so.
+    // The context menu and its one entry, "复制图片", greyed while open over
+    // a box without a picture; triggered then (by its keys or a screen
+    // reader), it copies nothing and a box says so.
     QMenu* menu() const { return menu_; }
     QAction* copyAction() const { return copy_; }
 
-    // What a drag out of the box carries: the picture and a PNG file named
-    // like a saved one in a private DragFolder that lives as long as this
-    // object; the picture alone when the file cannot be written. Nothing
-    // while the box shows no picture, or when memory runs out (which a box
-    // then says). What to tell about the picture waits for dragNotes().
+    // A drag's load: the picture and a PNG file named like a saved one in this
+    // object's DragFolder (the picture alone when the file fails); nothing
+    // without a picture or memory (a box says so). Notes wait in dragNotes().
     QMimeData* dragData();
     // The notes about the picture dragData() last gave, for after the drop.
     const std::vector<std::string>& dragNotes() const { return dragNotes_; }

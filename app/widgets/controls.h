@@ -42,9 +42,9 @@ public:
     // page hidden, it moves to the first focus stop of the page shown.
     int currentIndex() const;
     void setCurrentIndex(int index);
-    // The number of pages.
+    // The pages added so far; page(index) holds the controls of page `index`,
+    // nullptr outside 0..count() - 1.
     int count() const { return pages_.size(); }
-    // The widget holding the controls of page `index`.
     QWidget* page(int index) const { return pages_.value(index); }
 
 protected:
@@ -109,11 +109,9 @@ protected:
 // entry is selected, so Enter chooses it. `menu` has at least one entry.
 void PopUpMenu(QMenu& menu, const QPoint& globalPos, bool byKey);
 
-// A push button with a context menu beside its click: a right-click, or the
-// Menu key or Shift+F10 while it has the focus, opens the menu (by a key
-// below the button, its first entry selected, so Enter chooses it); the open
-// menu holds the focus and is named by the button. The click stays the
-// button's own.
+// A push button whose right-click, or Menu key or Shift+F10 while focused,
+// opens a menu that holds the focus (by a key: below it, first entry
+// selected), named by the button; the click stays the button's own.
 class MenuButton : public QPushButton {
     Q_OBJECT
 public:

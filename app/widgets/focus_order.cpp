@@ -34,6 +34,8 @@ int WrappedPage(int current, int step, int count) {
     return ((current + step) % count + count) % count;
 }
 
+// Filtering the whole application sees a key before any control does, so the
+// controls that take Ctrl+Tab themselves (multi-line boxes) switch pages too.
 PageKeys::PageKeys(QWidget& window, TabControl& pages) : QObject(&window), window_(window), pages_(pages) {
     QCoreApplication::instance()->installEventFilter(this);
 }

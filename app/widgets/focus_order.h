@@ -1,7 +1,5 @@
-// How the keyboard moves through the window: Tab and Shift+Tab from field to
-// field, every radio box included, and the keys that switch pages from
-// anywhere in the window. A focus stop is an enabled edit box, push button or
-// radio box (Qt itself lets only one radio box of a group take Tab focus).
+// How the keyboard moves through the window: Tab and Shift+Tab through every
+// focus stop (IsFocusStop), and the keys that switch pages from anywhere.
 #pragma once
 
 #include <QObject>
@@ -23,11 +21,9 @@ int PageStepForKey(int key, Qt::KeyboardModifiers modifiers);
 // The page `step` pages away from `current` among `count`, wrapping around.
 int WrappedPage(int current, int step, int count);
 
-// A page key (PageStepForKey) pressed on any widget of `window` selects the
-// page WrappedPage gives on `pages` and puts the focus on its first focus
-// stop. It sees the key before any control does, so the controls that take
-// Ctrl+Tab themselves (multi-line boxes) switch pages too. Lives as a child
-// of `window`.
+// A page key (PageStepForKey) on any widget of `window`, multi-line boxes
+// included, selects the page WrappedPage gives on `pages` and focuses its
+// first focus stop. A child of `window`.
 class PageKeys : public QObject {
 public:
     PageKeys(QWidget& window, TabControl& pages);

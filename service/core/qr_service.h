@@ -60,33 +60,24 @@ struct Answer {
 // numbers and the command line's.
 std::optional<unsigned> ParseBoundedNumber(std::string_view digits, unsigned min, unsigned max);
 
-// Decodes percent escapes. Every "%" must be followed by two hex digits (either
-// case); every other byte must be one that may stand unescaped in a URI query
-// (RFC 3986), and is kept as it is, "+" included. nullopt when either rule is
-// broken.
+// `encoded` with its "%XX" escapes (hex, either case) decoded; every other byte
+// must be one RFC 3986 lets stand in a query and is kept, "+" too. Else nullopt.
 std::optional<std::string> PercentDecode(std::string_view encoded);
 
-// Reads the query string (the part after "?", without it): keys text, el
-// (l, m, q or h, either case), m and w (decimal digits) in any order, each
-// compared after decoding; any other key is ignored with its value, however
-// either is written. One of these keys given twice, a bad escape in its
-// value, an empty or missing text and a value out of range are refused with
-// 400.
+// The query string (after "?"): text, el (l, m, q, h, either case), m and w
+// (digits) in any order, compared after decoding; other keys ignored. 400 for
+// a key given twice, a bad escape, an empty or missing text, a value out of range.
 std::variant<RenderRequest, ErrorAnswer> ParseQrQuery(std::string_view query);
 
-// Renders the request as a widthPx x widthPx 1-bit grey PNG: 8-bit byte mode,
-// the smallest symbol version that holds the text, modules of equal whole
-// pixels, the symbol centred with at least marginPx of white on every side.
-// Refuses with 413 a text beyond the largest symbol at that level, with 400
-// a symbol that cannot fit the picture at one pixel a module, and with 500
-// when the libraries fail for want of memory.
+// A widthPx-square 1-bit grey PNG: byte mode, the smallest version that holds
+// the text, equal whole-pixel modules centred in at least marginPx of white.
+// 413 for a text beyond the level's largest symbol, 400 for one that cannot fit
+// at one pixel a module, 500 when the libraries run out of memory.
 std::variant<std::vector<std::uint8_t>, ErrorAnswer> RenderQrPng(const RenderRequest& request);
 
-// The whole request, given its method, its raw target (path and query, not
-// unescaped) and the total size of its header fields: GET or HEAD of
-// kImagePath with a query gives the PNG; anything else the matching refusal as
-// a text/plain answer (414, 431, 405, 404 and the refusals above). HEAD gets
-// the same answer; the transport drops the body.
+// The answer to `method` on a raw `target` with `headerBytes` of header fields:
+// the PNG for GET or HEAD of kImagePath with a query (the transport drops HEAD's
+// body), else a text/plain refusal (414, 431, 405, 404 or those above).
 Answer AnswerRequest(std::string_view method, std::string_view target, std::size_t headerBytes);
 
 }  // namespace qrservice

@@ -1,6 +1,5 @@
-// The request the desktop program sends, written out here on its own, apart
-// from qr/: the tests of the pages, of the window and of the service hold the
-// request to it byte for byte.
+// The desktop program's request written out apart from payload/, for the tests
+// of the pages, the window and the service to hold it to byte for byte.
 #pragma once
 
 #include <string>

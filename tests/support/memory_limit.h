@@ -1,8 +1,5 @@
-// Running out of memory on purpose: the address-space limit lowered to what
-// this process uses now plus a little, for the length of a scope. In a
-// process with threads, glibc falls back on another thread's arena, whose
-// 64 MiB of address space are reserved already: such a test runs with
-// GLIBC_TUNABLES=glibc.malloc.arena_max=1.
+// Running out of memory on purpose, for a scope; a test with threads runs with
+// GLIBC_TUNABLES=glibc.malloc.arena_max=1 (other arenas are reserved already).
 #pragma once
 
 #include <sys/resource.h>
@@ -22,7 +19,9 @@ inline constexpr bool kAddressSpaceLimitWorks = true;
 
 class AddressSpaceLimit {
 public:
-    // Allows `headroom` bytes of address space beyond what is mapped now.
+    // Allows `headroom` bytes of address space beyond what is mapped now. In a
+    // process with threads glibc falls back on another thread's arena, whose
+    // 64 MiB of address space are reserved already.
     explicit AddressSpaceLimit(std::size_t headroom) {
         getrlimit(RLIMIT_AS, &saved_);
         std::size_t pages = 0;

@@ -1,5 +1,5 @@
 // The generator pages' cases, one table for both layers that check them: the
-// rules in qr/ (tests/qr) and the window's buttons (tests/app).
+// rules in payload/ (tests/payload) and the window's buttons (tests/app).
 #pragma once
 
 #include <string>

@@ -33,11 +33,9 @@ save::Image NearestNeighbourPicture(const std::string& text, int side);
 // both at the top.
 save::Image SideBySide(const save::Image& left, const save::Image& right, int gap);
 
-// SymbolPicture(text) at `modulePx` pixels a module (odd, so a module has one
-// centre pixel), with the centre pixel of every module set to `darkGrey` or
-// `lightGrey` after the module of `centreText`'s symbol there: a picture
-// whose modules say one thing and whose centres another. Both symbols must
-// have as many modules.
+// SymbolPicture(text) at an odd `modulePx`, each module's centre pixel set to
+// `darkGrey` or `lightGrey` after `centreText`'s symbol (of as many modules):
+// modules that say one thing, centres another.
 save::Image WithModuleCentres(const std::string& text, int modulePx, const std::string& centreText,
                               std::uint8_t darkGrey, std::uint8_t lightGrey);
 
@@ -57,11 +55,9 @@ struct NamedPicture {
     save::Image picture;
 };
 
-// The four pictures made to keep a decoder busy: grids of 4096 finder
-// patterns in 512 x 512 and 1764 in 1024 x 1024 (zxing-cpp's finder-pattern
-// search alone takes minutes on them), black 8192 x 128 and noise
-// 1024 x 1024 (a search of the smallest readable size scaled these to every
-// side).
+// The four pictures made to keep a decoder busy: grids of 4096 finder patterns
+// in 512 x 512 and 1764 in 1024 x 1024 (minutes of zxing-cpp's finder search),
+// black 8192 x 128 and noise 1024 x 1024 (for a search scaling to every side).
 std::vector<NamedPicture> HostilePictures();
 
 // `image` as a PNG file's bytes.
