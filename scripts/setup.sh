@@ -20,6 +20,7 @@ packages=(
   groff-base  # the manual pages are checked
   debootstrap  # scripts/check_fresh_install.sh
   curl  # run.sh asks whether the service answers
+  python3  # scripts/check_layering.py, run by ctest: no include circle
 )
 
 # Nothing to do, and no apt-get update, when everything is there already.
