@@ -2,8 +2,10 @@
 // in a private runtime folder. The window draws its own caption bar, which
 // offers no maximize; maximize and fullscreen requests, as the compositor's
 // keys send them, and a new size, as a drag on an edge would bring it,
-// neither end the program nor change the window's size. A headless sway, run as an ordinary
-// user, floats the window at its own size and gets it back from fullscreen.
+// neither end the program nor change the window's size. An error box draws
+// the same bar and asks for no title bar of Qt's. A headless sway, run as an
+// ordinary user, floats the window at its own size and gets it back from
+// fullscreen.
 // Skips when weston, sway or Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
