@@ -3,6 +3,7 @@
 #include "app/widgets/controls.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,18 +58,26 @@ private:
 
 }  // namespace
 
-CaptionBar::CaptionBar(QWidget& window)
+Frame FrameOnThisPlatform() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Frame::OwnCaptionBar : Frame::System;
+}
+
+CaptionBar::CaptionBar(QWidget& window, CaptionBarKind kind)
     : QWidget(&window),
       window_(window),
-      minimizeBox_(new CaptionBox(Glyph::Minimize, QStringLiteral("最小化"), this)),
+      kind_(kind),
+      minimizeBox_(kind == CaptionBarKind::Window ? new CaptionBox(Glyph::Minimize, QStringLiteral("最小化"), this)
+                                                  : nullptr),
       closeBox_(new CaptionBox(Glyph::Close, QStringLiteral("关闭"), this)),
       systemMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("标题栏"));
     // Minimizing asks the compositor (xdg_toplevel set_minimized); closing is
     // the window's own close, never refused.
-    connect(minimizeBox_, &QPushButton::clicked, &window, &QWidget::showMinimized);
+    if (minimizeBox_) {
+        connect(minimizeBox_, &QPushButton::clicked, &window, &QWidget::showMinimized);
+        systemMenu_->addAction(minimizeBox_->accessibleName(), &window, &QWidget::showMinimized);
+    }
     connect(closeBox_, &QPushButton::clicked, &window, &QWidget::close);
-    systemMenu_->addAction(minimizeBox_->accessibleName(), &window, &QWidget::showMinimized);
     systemMenu_->addAction(closeBox_->accessibleName(), &window, &QWidget::close);
     // The keys an X11 window manager takes for its title bar; a compositor
     // that binds nothing there would let Alt+Space type a space. Taken as
@@ -77,6 +86,7 @@ CaptionBar::CaptionBar(QWidget& window)
             [this] { PopUpMenu(*systemMenu_, mapToGlobal(QPoint(iconRect().left(), height())), true); });
     connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), &window), &QShortcut::activated, &window,
             &QWidget::close);
+    if (kind == CaptionBarKind::Dialog) setGeometry(0, 0, window.width(), kCaptionBarHeight);
     window.installEventFilter(this);
 }
 
@@ -87,6 +97,9 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ActivationChange:
     case QEvent::WindowTitleChange:
     case QEvent::WindowIconChange: update(); break;
+    case QEvent::Resize:
+        if (kind_ == CaptionBarKind::Dialog) setGeometry(0, 0, window_.width(), kCaptionBarHeight);
+        break;
     default: break;
     }
     return false;
@@ -96,7 +109,7 @@ void CaptionBar::resizeEvent(QResizeEvent*) {
     // As far from the right edge as from the top.
     const int top = (height() - kBoxHeight) / 2;
     closeBox_->move(width() - top - kBoxWidth, top);
-    minimizeBox_->move(closeBox_->x() - kBoxSpacing - kBoxWidth, top);
+    if (minimizeBox_) minimizeBox_->move(closeBox_->x() - kBoxSpacing - kBoxWidth, top);
 }
 
 QRect CaptionBar::iconRect() const {
@@ -105,7 +118,8 @@ QRect CaptionBar::iconRect() const {
 
 QRect CaptionBar::captionRect() const {
     const int left = iconRect().right() + 1 + kGap;
-    return QRect(left, 0, minimizeBox_->x() - kGap - left, height() - 1);
+    const QPushButton* leftmostBox = minimizeBox_ ? minimizeBox_ : closeBox_;
+    return QRect(left, 0, leftmostBox->x() - kGap - left, height() - 1);
 }
 
 void CaptionBar::paintEvent(QPaintEvent*) {
@@ -141,4 +155,14 @@ void CaptionBar::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CaptionBar::contextMenuEvent(QContextMenuEvent* event) {
     PopUpMenu(*systemMenu_, event->globalPos(), event->reason() != QContextMenuEvent::Mouse);
+}
+
+void FrameDialog(QWidget& dialog, Frame frame) {
+    if (frame != Frame::OwnCaptionBar) return;
+    dialog.setWindowFlag(Qt::FramelessWindowHint);
+    // The layout, and with it the dialog's size, counts the margins.
+    QMargins margins = dialog.contentsMargins();
+    margins.setTop(margins.top() + kCaptionBarHeight);
+    dialog.setContentsMargins(margins);
+    new CaptionBar(dialog, CaptionBarKind::Dialog);
 }

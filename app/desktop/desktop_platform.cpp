@@ -18,13 +18,21 @@ DesktopPlatform::DesktopPlatform() {
     }
 }
 
-void DesktopPlatform::messageBox(const std::string& text, int flags, const std::string& title) {
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, int flags, const std::string& title, Frame frame) {
     const auto icon = flags == msgbox::kInformationIcon ? QMessageBox::Information : QMessageBox::Critical;
     // Owned by no window and application-modal: every window of the program
     // waits until the box is closed.
-    QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    auto box = std::make_unique<QMessageBox>(icon, QString::fromStdString(title), QString::fromStdString(text),
+                                             QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    // On Wayland alone Qt's own title bar would offer a maximize that does
+    // nothing for a box of fixed size.
+    FrameDialog(*box, frame);
+    return box;
+}
+
+void DesktopPlatform::messageBox(const std::string& text, int flags, const std::string& title) {
+    MakeMessageBox(text, flags, title, FrameOnThisPlatform())->exec();
 }
 
 std::string DesktopPlatform::pickFolder(const std::string& title) {

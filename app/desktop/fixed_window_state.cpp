@@ -64,24 +64,25 @@ private:
 
 }  // namespace
 
-QWidget& MakeFixedFrame(QWidget& window) {
+QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const bool ownCaptionBar = frame == Frame::OwnCaptionBar;
     QWidget* clientArea = &window;
     // Qt 6.4's own Wayland title bar offers maximize whatever the flags: there
     // the window draws its own caption bar, and the controls lie below it.
-    if (onWayland) {
+    if (ownCaptionBar) {
         window.setWindowFlag(Qt::FramelessWindowHint);
         // As wide as the layout, whatever size a compositor imposes for a
         // moment: the boxes stay under the pointer that clicks them.
-        (new CaptionBar(window))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
+        (new CaptionBar(window, CaptionBarKind::Window))->setGeometry(0, 0, kClientWidth, kCaptionBarHeight);
         clientArea = new QWidget(&window);
         clientArea->setObjectName(QStringLiteral("客户区"));
         clientArea->setAccessibleName(clientArea->objectName());
         clientArea->setGeometry(0, kCaptionBarHeight, kClientWidth, kClientHeight);
     }
-    const QSize windowSize(kClientWidth, kClientHeight + (onWayland ? kCaptionBarHeight : 0));
+    const QSize windowSize(kClientWidth, kClientHeight + (ownCaptionBar ? kCaptionBarHeight : 0));
     // Tiling compositors (sway) float a window whose minimum and maximum
     // sizes are equal, at its own size, and decide so when it first appears.
     window.setFixedSize(windowSize);

@@ -2,12 +2,15 @@
 // in a private runtime folder. The window draws its own caption bar, which
 // offers no maximize; maximize and fullscreen requests, as the compositor's
 // keys send them, and a new size, as a drag on an edge would bring it,
-// neither end the program nor change the window's size. A headless sway, run as an ordinary
-// user, floats the window at its own size and gets it back from fullscreen.
+// neither end the program nor change the window's size. An error box draws
+// the same bar and asks for no title bar of Qt's. A headless sway, run as an
+// ordinary user, floats the window at its own size and gets it back from
+// fullscreen.
 // Skips when weston, sway or Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
 #include "app/desktop/caption_bar.h"
+#include "app/desktop/desktop_platform.h"
 #include "app/desktop/platform_choice.h"
 #include "app/start/command_line.h"
 #include "app/window/main_window.h"
@@ -23,10 +26,12 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -34,6 +39,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -228,6 +234,37 @@ int ShowAndRequest(int argc, char** argv, std::string_view request) {
                : 1;
 }
 
+// Child mode: an error box as the program shows it, on the Wayland display of
+// the environment. Once the compositor shows it, prints its size ("600x100")
+// and closes it by its caption bar's close box; ends 0 when the box closed so,
+// 4 when it did not show within 20 seconds.
+int ShowMessageBox(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
+    QSize shown;
+    QTimer poll;
+    poll.callOnTimeout([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+        poll.stop();
+        shown = box->size();
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            if (button->parentWidget()->objectName() == u"标题栏" && button->accessibleName() == u"关闭")
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    poll.start(50);
+    bool timedOut = false;
+    QTimer::singleShot(20'000, [&] {
+        timedOut = true;
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    DesktopPlatform().messageBox("生成二维码失败。\n二维码服务没有响应。", msgbox::kStopIcon, "错误");
+    if (!shown.isValid() || timedOut) return 4;
+    std::printf("%dx%d\n", shown.width(), shown.height());
+    return 0;
+}
+
 // Child mode: the window's own caption bar, on the Wayland display of the
 // environment. What the compositor was asked shows in the protocol log the
 // parent reads.
@@ -350,6 +387,7 @@ private slots:
     void refusedStatesKeepTheProgram_data();
     void refusedStatesKeepTheProgram();
     void captionBarOffersNoMaximize();
+    void messageBoxDrawsItsOwnBar();
     void swayFloatsTheWindow();
 };
 
@@ -421,6 +459,28 @@ void TestWayland::captionBarOffersNoMaximize() {
     QVERIFY(!child.errors.contains(".set_fullscreen("));
 }
 
+// Qt's own title bar would offer a maximize that does nothing: the box asks
+// for no decoration of Qt's (its window geometry is the box itself, no
+// margins around it), has a size the compositor may not change, and closes
+// by its own bar.
+void TestWayland::messageBoxDrawsItsOwnBar() {
+    const HeadlessWeston weston;
+    if (!weston.running()) QSKIP("needs weston");
+    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--message-box")}, true);
+    QVERIFY2(child.finished, "the box did not answer within 30 seconds");
+    if (child.exitCode == kNoWaylandPlugin) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
+    QVERIFY2(child.exitCode == 0, child.output.constData());
+    const QList<QByteArray> size = child.output.trimmed().split('x');
+    QCOMPARE(size.size(), 2);
+    const QByteArray width = size[0];
+    const QByteArray height = size[1];
+    QVERIFY2(child.errors.contains(".set_window_geometry(0, 0, " + width + ", " + height + ")"),
+             child.errors.constData());
+    QVERIFY(child.errors.contains(".set_min_size(" + width + ", " + height + ")"));
+    QVERIFY(child.errors.contains(".set_max_size(" + width + ", " + height + ")"));
+    QVERIFY(!child.errors.contains(".set_maximized("));
+}
+
 // sway tiles every window but one whose minimum and maximum sizes are
 // equal; tiled, the window would lose what falls outside its tile. Its
 // fullscreen key (a command here) leaves the window floating at its size.
@@ -458,6 +518,7 @@ int main(int argc, char** argv) {
         TestCaptionBar checks;
         return QTest::qExec(&checks, 1, argv);
     }
+    if (argc == 2 && std::string_view(argv[1]) == "--message-box") return ShowMessageBox(argc, argv);
     if (argc == 2 && std::string_view(argv[1]) == "--show") {
         QApplication app(argc, argv);
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
