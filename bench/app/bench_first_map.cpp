@@ -1,6 +1,7 @@
 // Prints the time from fork to the first map of a top-level window, and to
 // the first paint after it (the first damage the DAMAGE extension reports
-// once the window is mapped), under a private Xvfb without a window manager:
+// once the window is mapped), and the processor time the program took until
+// each, under a private Xvfb without a window manager:
 // of a bare Qt window with a Chinese label, of the same window loading the
 // libraries qrgen loads (curl, ZXing, libpng, libjpeg), and of qrgen as
 // built, in interleaved rounds (the order rotated every round), each started
@@ -74,35 +75,60 @@ struct Program {
     std::string path;
     std::vector<double> mapMs;
     std::vector<double> paintMs;
+    std::vector<double> mapCpuMs;
+    std::vector<double> paintCpuMs;
 };
 
-// When a start mapped its window and painted it first, in ms from the fork.
+// When a start mapped its window and painted it first, in ms from the fork,
+// and how much processor time its threads had taken by each: the part of the
+// start that does not depend on what else the machine runs.
 struct FirstSight {
     double mapMs;
     double paintMs;
+    double mapCpuMs;
+    double paintCpuMs;
 };
+
+// The processor time the threads of `pid` have run, in ms (the scheduler's
+// nanosecond count, where the tick-based one in /proc/PID/stat is 10 ms).
+double ProcessCpuMs(pid_t pid) {
+    double ms = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::FILE* file = std::fopen((task.path() / "schedstat").c_str(), "r");
+        if (!file) continue;
+        unsigned long long ns = 0;
+        if (std::fscanf(file, "%llu", &ns) == 1) ms += double(ns) / 1e6;
+        std::fclose(file);
+    }
+    return ms;
+}
 
 // The next MapNotify of a window that is not override-redirect (a tooltip,
 // a menu), then the next drawing anywhere on the screen, each within
-// `timeoutMs` of `forked`; the times of both, or nothing when one did not
-// come.
-std::optional<FirstSight> WaitForFirstSight(xcb_connection_t* x, std::uint8_t damageNotify, Clock::time_point forked,
-                                            int timeoutMs) {
+// `timeoutMs` of `forked`; the times of both and the processor time of
+// `pid` at each, or nothing when one did not come.
+std::optional<FirstSight> WaitForFirstSight(xcb_connection_t* x, std::uint8_t damageNotify, pid_t pid,
+                                            Clock::time_point forked, int timeoutMs) {
     const Clock::time_point end = forked + std::chrono::milliseconds(timeoutMs);
     const auto sinceFork = [forked] {
         return std::chrono::duration<double, std::milli>(Clock::now() - forked).count();
     };
     std::optional<double> mapMs;
+    double mapCpuMs = 0;
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
             const std::uint8_t type = event->response_type & 0x7f;
             const bool mapped =
                 type == XCB_MAP_NOTIFY && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
             std::free(event);
-            if (!mapMs && mapped)
+            if (!mapMs && mapped) {
                 mapMs = sinceFork();
-            else if (mapMs && type == damageNotify)
-                return FirstSight{*mapMs, sinceFork()};
+                mapCpuMs = ProcessCpuMs(pid);
+            } else if (mapMs && type == damageNotify) {
+                return FirstSight{*mapMs, sinceFork(), mapCpuMs, ProcessCpuMs(pid)};
+            }
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0 || xcb_connection_has_error(x)) return std::nullopt;
@@ -140,7 +166,7 @@ std::optional<FirstSight> StartOnce(xcb_connection_t* x, std::uint8_t damageNoti
         execl(program.c_str(), program.c_str(), nullptr);
         _exit(127);
     }
-    const std::optional<FirstSight> seen = WaitForFirstSight(x, damageNotify, forked, 10'000);
+    const std::optional<FirstSight> seen = WaitForFirstSight(x, damageNotify, pid, forked, 10'000);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     EndServices(folder);
@@ -179,11 +205,11 @@ int main(int argc, char** argv) {
     const std::uint8_t damageNotify = damage->first_event + XCB_DAMAGE_NOTIFY;
     xcb_flush(x.get());
 
-    std::vector<Program> programs = {{"bare Qt window, Chinese label", BARE_WINDOW_PATH, {}, {}},
-                                     {"bare window, qrgen's libraries", BARE_WINDOW_LIBRARIES_PATH, {}, {}},
-                                     {"qrgen", QRGEN_PATH, {}, {}}};
+    std::vector<Program> programs = {{"bare Qt window, Chinese label", BARE_WINDOW_PATH},
+                                     {"bare window, qrgen's libraries", BARE_WINDOW_LIBRARIES_PATH},
+                                     {"qrgen", QRGEN_PATH}};
     for (int arg = 2; arg < argc; ++arg)
-        programs.push_back({argv[arg], argv[arg], {}, {}});
+        programs.push_back({argv[arg], argv[arg]});
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
             Program& program = programs[(round + i) % programs.size()];
@@ -194,10 +220,14 @@ int main(int argc, char** argv) {
             }
             program.mapMs.push_back(seen->mapMs);
             program.paintMs.push_back(seen->paintMs);
+            program.mapCpuMs.push_back(seen->mapCpuMs);
+            program.paintCpuMs.push_back(seen->paintCpuMs);
         }
     }
     for (const auto& [title, times] :
-         {std::pair{"fork to first map", &Program::mapMs}, std::pair{"fork to first paint", &Program::paintMs}}) {
+         {std::pair{"fork to first map", &Program::mapMs}, std::pair{"fork to first paint", &Program::paintMs},
+          std::pair{"processor time to first map", &Program::mapCpuMs},
+          std::pair{"processor time to first paint", &Program::paintCpuMs}}) {
         std::printf("%s, ms, %d interleaved rounds\n\n", title, rounds);
         std::printf("%-30s %8s %8s %8s %8s %8s\n", "program", "median", "q1", "q3", "min", "max");
         for (Program& program : programs) {
