@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-translations-l10n libgl-dev
   libxcb1-dev  # the window reads and answers the X11 window manager's state itself
+  libxcb-damage0-dev  # bench_first_map sees the first paint
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libmicrohttpd-dev libqrencode-dev
   libzxing-dev  # the window reads each shown picture back

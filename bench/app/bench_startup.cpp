@@ -4,11 +4,14 @@
 // bundled service on loopback, and the peak memory. Runs itself as a child so
 // the start-up time includes exec and loading the libraries. Under an X
 // server (xvfb-run -s -noreset ...) the steps are those of a desktop start;
-// bench_first_map compares the whole with a bare Qt window.
+// bench_first_map compares the whole with a bare Qt window. The fonts the
+// first frame needs are loaded as a step of their own, before the window
+// that would otherwise load them while its first controls are made.
 #include "app/desktop/app_icon.h"
 #include "app/desktop/centring.h"
-#include "app/window/main_window.h"
+#include "app/desktop/layout_font.h"
 #include "app/start/startup.h"
+#include "app/window/main_window.h"
 #include "client/private_service.h"
 #include "client/window_presence.h"
 #include "support/fake_platform.h"
@@ -16,6 +19,7 @@
 #include "support/service_process.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -38,10 +42,16 @@ namespace {
 constexpr int kStartRuns = 21;
 
 // The steps of a start, each ending at a time taken from the fork.
-constexpr std::array<const char*, 8> kSteps = {
-    "exec, libraries, to main",   "QApplication",        "window icon",
-    "Chinese translations",       "window lock",         "main window built",
-    "shown, centred, to exposed", "then: service woken",
+constexpr std::array<const char*, 9> kSteps = {
+    "exec, libraries, to main",
+    "QApplication",
+    "window icon",
+    "Chinese translations",
+    "window lock",
+    "fonts: database, faces",
+    "main window built",
+    "shown, centred, to exposed",
+    "then: service woken",
 };
 constexpr int kGenerateRuns = 50;
 
@@ -70,6 +80,14 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     stepDone();
     const qr::ServiceRoute desktopRoute = qr::DesktopServiceRoute();
     const qr::WindowPresence presence(desktopRoute);
+    stepDone();
+    // The captions' faces, regular and bold (group box titles), Chinese and
+    // Latin: the font database is read with the first.
+    QFont font = LayoutFont(QApplication::font());
+    for (const bool bold : {false, true}) {
+        font.setBold(bold);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("生成的二维码 wifi"));
+    }
     stepDone();
     FakePlatform platform;
     MainWindow window(platform, qr::ServiceRoute{.baseAddress = serviceBase});
@@ -141,9 +159,9 @@ int main(int argc, char** argv) {
         double shownMs = 0, generateMs = 0, peakKiB = 0;
         std::array<double, kSteps.size()> ends{};
         if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &shownMs, &generateMs, &peakKiB, &ends[0],
-                        &ends[1], &ends[2], &ends[3], &ends[4], &ends[5], &ends[6],
-                        &ends[7]) != 3 + int(kSteps.size())) {
+            std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &shownMs, &generateMs, &peakKiB,
+                        &ends[0], &ends[1], &ends[2], &ends[3], &ends[4], &ends[5], &ends[6], &ends[7],
+                        &ends[8]) != 3 + int(kSteps.size())) {
             std::fprintf(stderr, "run %d failed\n", run);
             return 1;
         }
