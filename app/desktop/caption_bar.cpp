@@ -58,10 +58,14 @@ private:
 
 }  // namespace
 
+// Qt 6.4's own Wayland title bar always offers maximize and a resizable
+// edge.
 Frame FrameOnThisPlatform() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Frame::OwnCaptionBar : Frame::System;
 }
 
+// The system menu holds the boxes' entries; Alt+Space opens it below the
+// icon, its first entry selected.
 CaptionBar::CaptionBar(QWidget& window, CaptionBarKind kind)
     : QWidget(&window),
       window_(window),

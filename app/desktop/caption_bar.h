@@ -15,8 +15,8 @@ inline constexpr int kCaptionBarHeight = 24;
 // CaptionBar of its own (Wayland alone).
 enum class Frame { System, OwnCaptionBar };
 
-// The frame on the platform Qt runs on: OwnCaptionBar on Wayland alone, where
-// Qt 6.4's own title bar always offers maximize and a resizable edge.
+// The frame on the platform Qt runs on: OwnCaptionBar on Wayland alone, else
+// System.
 Frame FrameOnThisPlatform();
 
 // What a bar offers and where it lies.
@@ -28,15 +28,9 @@ enum class CaptionBarKind {
     Dialog,
 };
 
-// A child of `window`, a frameless top-level, across the window's top,
-// kCaptionBarHeight high: the window's icon and caption, a minimize box
-// (最小化, Window kind only) and a close box (关闭), no maximize. A drag on
-// the bar moves the window, a double-click does nothing, a right-click or a
-// click on the icon opens the system menu with the same entries. Alt+Space
-// opens that menu below the icon, its first entry selected, and Alt+F4 closes
-// the window, from whichever control has the focus, as a window manager's
-// keys do where a compositor binds neither. Screen readers hear the bar as
-// the window's title bar. Nothing on it is a Tab stop.
+// kCaptionBarHeight high atop frameless `window`: icon, caption, 最小化 (Window
+// kind), 关闭; a drag moves, right-click, icon or Alt+Space open the system menu,
+// Alt+F4 closes, from any focus. A title bar to screen readers; no Tab stops.
 class CaptionBar : public QWidget {
 public:
     CaptionBar(QWidget& window, CaptionBarKind kind);
@@ -60,8 +54,7 @@ private:
     QMenu* systemMenu_;
 };
 
-// Frames `dialog`, a top-level not yet shown whose widgets lie in its layout,
-// as `frame` says: with Frame::OwnCaptionBar frameless, with a Dialog
-// CaptionBar above its layout, the dialog that much taller; with
-// Frame::System it is left as it is.
+// Frames `dialog`, a top-level not yet shown, its widgets in its layout: with
+// Frame::OwnCaptionBar frameless under a Dialog CaptionBar, kCaptionBarHeight
+// taller; with Frame::System unchanged.
 void FrameDialog(QWidget& dialog, Frame frame);

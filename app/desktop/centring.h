@@ -17,6 +17,5 @@ QPoint CentredFramePosition(const QRect& screen, const QSize& frame);
 void CentreOnPrimaryScreen(QWidget& window);
 
 // Centres the shown window now and once more when the window manager's frame
-// first becomes known, so the frame, not the client area, ends up centred.
-// Nothing on Wayland, where the compositor places windows.
+// first becomes known, within 3 s. Nothing on Wayland: the compositor places.
 void CentreOnceFramed(QWidget& window);

@@ -23,6 +23,8 @@ QPalette ClassicPalette() {
     return palette;
 }
 
+// Qt hands a widget's style on to none of its children, and its font and
+// palette on to no window.
 void PaintWithPalette(QWidget& window) {
     // Fusion draws every control from the palette; theme styles such as
     // GTK's or Kvantum's bring their own colours and would undo it.

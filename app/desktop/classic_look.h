@@ -17,10 +17,9 @@ inline const QColor kWarningRed(255, 0, 0);
 // a light button face, black on white in edit boxes.
 QPalette ClassicPalette();
 
-// Gives `window` and every widget now inside it one style that paints with
-// the palette it is given, owned by `window`: Qt hands a widget's style on to
-// none of its children. The popups among them (menus) take their parent's
-// font and palette as well, which Qt hands on to no window.
+// Gives `window` and every widget now inside it one style, owned by `window`,
+// that paints with the palette given; popups (menus) take their parent's font
+// and palette too.
 void PaintWithPalette(QWidget& window);
 
 // `widget` paints its whole background in `colour`.

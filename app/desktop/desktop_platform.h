@@ -8,17 +8,14 @@
 
 class QMessageBox;
 
-// The box DesktopPlatform::messageBox shows: `text` (UTF-8), an information
-// icon when `flags` is msgbox::kInformationIcon and a stop icon otherwise, one
-// OK button, caption `title`, owned by no window and modal for the whole
-// program; framed as FrameDialog does with `frame`.
+// DesktopPlatform::messageBox's box: `text` (UTF-8), caption `title`, one OK,
+// an information icon for msgbox::kInformationIcon else a stop icon; owned by
+// no window, modal for the whole program, framed as FrameDialog does.
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, int flags, const std::string& title, Frame frame);
 
-// The real desktop: MakeMessageBox's box in this platform's frame, Qt's
-// folder dialog and the system clock.
-// The folder dialog keeps no history or last folder on disk and reads none:
-// made once, it points the process's QSettings at a place where no file can
-// be read or written.
+// The real desktop: MakeMessageBox's box in this platform's frame, Qt's folder
+// dialog, which reads and keeps no history or last folder (the process's
+// QSettings point where no file can be), and the system clock.
 class DesktopPlatform final : public Platform {
 public:
     DesktopPlatform();

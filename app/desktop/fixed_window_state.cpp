@@ -64,6 +64,9 @@ private:
 
 }  // namespace
 
+// Minimum and maximum sizes stay equal until the first frame is shown, so
+// that tiling compositors float the window; on Wayland it then keeps only its
+// minimum size (FixedWindowState::eventFilter).
 QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

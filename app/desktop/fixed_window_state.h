@@ -10,16 +10,7 @@ class QWidget;
 inline constexpr int kClientWidth = 600;
 inline constexpr int kClientHeight = 324;
 
-// Gives `window`, a top-level, its fixed frame (`frame`, by default the one of
-// this platform) and returns
-// the widget its controls go in, kClientWidth x kClientHeight at its top-left
-// corner. The title bar offers minimize and close, no maximize, and the size
-// is fixed: every maximize and fullscreen request is undone, whoever sends it
-// (the window manager, its keys, a title bar), and on Wayland every size the
-// compositor imposes; minimizing is kept. With Frame::OwnCaptionBar (Wayland
-// alone) the window is frameless and draws its own CaptionBar above the
-// client area, a child widget then. Its minimum and maximum sizes are equal until its first frame is
-// shown, so tiling compositors (sway) float it at its size; on Wayland it then
-// keeps only its minimum size, as a compositor may impose its maximized size
-// for a moment. Elsewhere the client area is `window` itself.
+// Fixes top-level `window`'s size, minimize and close only: maximize,
+// fullscreen and Wayland's imposed sizes are undone. Returns the kClientWidth x
+// kClientHeight area: itself, or with OwnCaptionBar a child below its CaptionBar.
 QWidget& MakeFixedFrame(QWidget& window, Frame frame = FrameOnThisPlatform());
