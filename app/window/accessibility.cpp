@@ -123,7 +123,8 @@ public:
 };
 
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
-    // Announced as a frame with its caption.
+    // Announced as a frame with its caption; a plain top-level QWidget would
+    // be an unnamed filler.
     if (className == QLatin1String("MainWindow"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("PictureBox")) return new AccessiblePictureBox(static_cast<PictureBox*>(object));

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+// Dropping input keeps an impatient user's repeated clicks on a stalled
+// service from each starting another fetch.
 BusyWhileFetching::BusyWhileFetching() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::instance()->installEventFilter(this);

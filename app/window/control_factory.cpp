@@ -83,6 +83,9 @@ QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& but
 
 }  // namespace
 
+// Labels are opaque plain text on the palette's button face, black or red;
+// edit boxes black on white, multi-line ones wrapping with Tab moving on; push
+// buttons never default.
 void BuildControls(std::span<const ControlRow> table, QWidget& clientArea) {
     const QColor buttonFace = clientArea.palette().color(QPalette::Button);
     for (const ControlRow& row : table) {

@@ -19,6 +19,5 @@ std::string LengthCounterCaption(std::size_t bytes);
 // The counter's caption colour after an edit.
 enum class CounterColour { Black, Red, Unchanged };
 
-// Red above 600 bytes, black below; exactly 600 keeps the colour it had, so
-// the counter does not flicker while the user edits around the limit.
+// Red above 600 bytes, black below; exactly 600 keeps the colour it had.
 CounterColour CounterColourFor(std::size_t bytes);

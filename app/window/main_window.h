@@ -14,10 +14,9 @@
 
 class QAbstractButton;
 
-// The program's window: fixed in size, every control of the control table,
-// wired to the handlers below. A handler reads the controls, calls plain
-// functions of the qr and save libraries, sets the controls and shows at
-// most one message box, through `platform`, which must outlive the window.
+// The fixed-size window with every control of the control table, wired to the
+// handlers below; each shows at most one message box, through `platform`,
+// which must outlive the window.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,10 +43,9 @@ public:
     void GenerateContactQr();
     void GenerateWifiJoinQr();
 
-    // Fetches the plan's RequestUrl and stores the bytes as the picture,
-    // replacing the earlier one; tells the user when they are no picture, or
-    // a picture that does not read back as the plan's SymbolText
-    // (CheckPicture).
+    // Fetches the plan's RequestUrl and stores the bytes as the picture; tells
+    // the user when they are no picture or one that does not read back as the
+    // plan's SymbolText (CheckPicture).
     void ShowQrImage(const qr::PagePlan& plan);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the

@@ -45,6 +45,9 @@ PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes,
 
 }  // namespace
 
+// The grid (qr::ReadSymbolGrid) must find no other symbol and no finder
+// patterns beside it; without a grid, a decoder's reading of the payload
+// proves it.
 PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting) {
     if (image.isNull()) return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);

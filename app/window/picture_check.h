@@ -24,15 +24,9 @@ struct PictureCheck {
     double modulePixels = 0;                 // the picture's pixels a module, with a matrix
 };
 
-// Reads the picture back and compares it with `payload`. It matches only when
-// the symbol it holds reads as the payload and nothing else is found in it:
-// no symbol module by module (qr::ReadSymbolGrid) that is another, no finder
-// patterns beside it, and no reading of zxing-cpp or zbar (in the reader
-// program, at most qr::kReaderCpuSeconds) that is not the payload. Without a
-// module-by-module reading, a decoder's reading of the payload proves it, and
-// there is no matrix. A null image, a reading not finished in time and
-// running out of memory match nothing. `keepWaiting` as in
-// qr::ReadInReaderProcess. Never throws.
+// Matches when `image` reads as `payload` and nothing else, in the module grid,
+// zxing-cpp and zbar (qr::kReaderCpuSeconds, 1 s; `keepWaiting` asked); no match
+// when null, late or out of memory. Matrix from the grid only. Never throws.
 PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting = {});
 
 // Whether the picture box, `boxWidth` x `boxHeight`, should show the proven

@@ -47,6 +47,8 @@ std::string SizeReplacedNote(save::PictureSize used) {
            SizeText(used.width, used.height) + "。";
 }
 
+// Without a matrix only the pixels the user got can tell: readsBack, asked
+// only then, reads them in both common decoders.
 std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
                                        const std::function<bool()>& readsBack) {
     std::vector<std::string> notes;

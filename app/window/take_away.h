@@ -25,14 +25,9 @@ std::string MayNotScanNote(int smallestSide);
 // "注意：图片大小应在 1 到 4096 之间，已使用原图大小 W×H。"
 std::string SizeReplacedNote(save::PictureSize used);
 
-// What the user is told about a picture saved, copied or dragged at `size`,
-// one line each: the size used when the size boxes gave none
-// (`sizeReplaced`); then that the picture does not match the payload, or else
-// that it may not scan at this size. A drawn matrix may not scan with modules
-// under save::kScannableModulePixels, and the note names
-// save::SmallestScannableSide; for a picture without a matrix, `readsBack`
-// (called only then) says whether the pixels the user got read back in both
-// common decoders, and the note names no size.
+// The notes on a picture taken away at `size`, one a line: SizeReplacedNote if
+// `sizeReplaced`; kMismatchNote, or with a matrix MayNotScanNote under
+// save::kScannableModulePixels, else kMayNotScanNote unless readsBack().
 std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
                                        const std::function<bool()>& readsBack);
 
@@ -41,9 +36,7 @@ std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureS
 TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const PictureCheck& check, std::string_view payload);
 
-// A save (save::SavePicture, with the check's matrix) and what its box tells:
-// for a file written, the TakeAwayNotes about it, reading back the file
-// itself; notes that memory runs out for are left out, the saved file is
-// still reported.
+// save::SavePicture with the check's matrix; a written file's message gains
+// its TakeAwayNotes, read back from the file, or none when memory runs out.
 save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
                                        const std::function<std::tm()>& now);
