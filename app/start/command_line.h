@@ -32,10 +32,9 @@ std::optional<std::string> NoDisplayLine(const std::vector<std::string_view>& ar
 // environment names.
 std::string DisplayFailedLine(const QProcessEnvironment& environment);
 
-// While it lives, Qt's messages are held back, and a fatal one (Qt could
-// start no platform) writes `failureLine` on standard error and ends the
-// program with status 1 instead of an abort. When it ends, the messages held
-// back go where Qt would have sent them. One at a time.
+// While it lives (one at a time) Qt's messages are held back, then go where Qt
+// would have sent them; a fatal one (no platform) writes `failureLine` on
+// standard error and exits with status 1 instead of aborting.
 class QtStartGuard {
 public:
     explicit QtStartGuard(std::string failureLine);

@@ -58,6 +58,7 @@ private:
 
 }  // namespace
 
+// The whole interface is Chinese, Qt's own dialogs too.
 void InstallChineseTranslations(QApplication& app) {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);

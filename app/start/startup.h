@@ -4,7 +4,7 @@
 class QApplication;
 
 // Qt's own dialog texts ("确定", the folder picker) in Chinese, whatever the
-// user's locale: the whole interface is Chinese.
+// user's locale.
 void InstallChineseTranslations(QApplication& app);
 
 // The program: builds the window, shows it, runs until it is closed.
