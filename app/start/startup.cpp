@@ -80,10 +80,6 @@ int RunQrGenerator(int& argc, char** argv) {
         return 1;
     }
     save::IgnoreFileSizeLimitSignal();
-    // Through XWayland the desktop's window manager frames the window with
-    // the desktop's own title bar, keeps its size fixed and lets it centre
-    // itself; on Wayland alone the window draws its own caption bar, cannot
-    // place itself and must undo every size the compositor imposes.
     const QString qtPlatform = PreferredPlatform(environment);
     if (!qtPlatform.isEmpty()) qputenv("QT_QPA_PLATFORM", qtPlatform.toLatin1());
     std::optional<QtStartGuard> qtStarting(std::in_place, DisplayFailedLine(environment));

@@ -3,8 +3,6 @@
 #include "app/window/picture_check.h"
 #include "app/window/take_away.h"
 #include "app/widgets/qt_image.h"
-#include "proof/scan.h"
-#include "proof/zbar_scan.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 
@@ -32,15 +30,6 @@ save::Image OneDarkPixel() {
     save::Image picture = testsupport::WithModuleCentres(kHello, 9, kHello, 0, 255);
     std::fill_n(&picture.rgb[3 * (static_cast<std::size_t>((4 + 7) * 9 + 4) * picture.width + (4 + 7) * 9 + 4)], 3, 0);
     return picture;
-}
-
-std::vector<std::string> Both(const save::Image& image) {
-    const int row = 3 * image.width;
-    std::vector<std::string> read;
-    read.push_back(qr::ReadQrPayload(image.rgb.data(), image.width, image.height, row).value_or("(zxing-cpp: none)"));
-    read.push_back(
-        qr::ReadQrPayloadWithZbar(image.rgb.data(), image.width, image.height, row).value_or("(zbar: none)"));
-    return read;
 }
 
 bool PureBlackAndWhite(const save::Image& image) {
@@ -141,12 +130,11 @@ void TestPictureCheck::takenAway() {
     QFETCH(QString, size);
     const qr::Bytes png = testsupport::PngBytes(picture);
     const PictureCheck check = CheckPicture(ToQImage(picture), kHello);
-    const std::vector<std::string> payloadInBoth{kHello, kHello};
 
     const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), check, kHello);
     const save::Image& copied = std::get<save::Image>(taken.image);
     if (check.matches) {
-        QCOMPARE(Both(copied), payloadInBoth);
+        QVERIFY(testsupport::ReadsInBoth(copied, kHello));
         QVERIFY(PureBlackAndWhite(copied));
         QCOMPARE(taken.notes, std::vector<std::string>{});
     } else {
@@ -169,7 +157,7 @@ void TestPictureCheck::takenAway() {
     QVERIFY(saved);
     if (check.matches) {
         QCOMPARE(message.text, std::string(save::kSavedText));
-        QCOMPARE(Both(*saved), payloadInBoth);
+        QVERIFY(testsupport::ReadsInBoth(*saved, kHello));
         QCOMPARE(saved->rgb, copied.rgb);
     } else {
         QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + kMismatchNote);

@@ -3,9 +3,7 @@
 // are not called wrong, every saved size from the one named up scans, and the
 // completion box says exactly what is wrong with the file.
 #include "app/widgets/qt_image.h"
-#include "proof/scan.h"
 #include "proof/symbol_grid.h"
-#include "proof/zbar_scan.h"
 #include "picture/module_layout.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
@@ -48,10 +46,7 @@ std::optional<save::Image> SavedImage(const QString& path) {
 // Whether zxing-cpp and zbar both read the file as `payload`.
 bool ReadsInBoth(const QString& path, const std::string& payload) {
     const auto image = SavedImage(path);
-    if (!image) return false;
-    const int row = 3 * image->width;
-    return qr::ReadQrPayload(image->rgb.data(), image->width, image->height, row) == payload &&
-           qr::ReadQrPayloadWithZbar(image->rgb.data(), image->width, image->height, row) == payload;
+    return image && testsupport::ReadsInBoth(*image, payload);
 }
 
 }  // namespace

@@ -68,9 +68,7 @@ public:
         if (!weston_->process().waitForStarted(10'000)) return;
         // The socket appears once weston serves clients; at most ten seconds.
         const QString socketPath = QDir(runtime_.path()).filePath(QString::fromLatin1(kSocket));
-        for (int i = 0; i < 100 && !QFile::exists(socketPath); ++i)
-            ::usleep(100'000);
-        running_ = QFile::exists(socketPath);
+        running_ = QTest::qWaitFor([&] { return QFile::exists(socketPath); }, 10'000);
     }
     bool running() const { return running_; }
     QString runtimeFolder() const { return runtime_.path(); }

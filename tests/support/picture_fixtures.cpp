@@ -1,5 +1,7 @@
 #include "support/picture_fixtures.h"
 
+#include "proof/scan.h"
+#include "proof/zbar_scan.h"
 #include "service/core/qr_service.h"
 
 #include <algorithm>
@@ -117,6 +119,17 @@ save::Image NoisePicture(int width, int height) {
     for (std::size_t i = 0; i < image.rgb.size(); i += 3)
         if (random() & 1) image.rgb[i] = image.rgb[i + 1] = image.rgb[i + 2] = 0;
     return image;
+}
+
+BothReadings ReadInBoth(const save::Image& image) {
+    const int row = 3 * image.width;
+    return {qr::ReadQrPayload(image.rgb.data(), image.width, image.height, row),
+            qr::ReadQrPayloadWithZbar(image.rgb.data(), image.width, image.height, row)};
+}
+
+bool ReadsInBoth(const save::Image& image, const std::string& payload) {
+    const BothReadings read = ReadInBoth(image);
+    return read.zxing == payload && read.zbar == payload;
 }
 
 qr::Bytes PngBytes(const save::Image& image) {

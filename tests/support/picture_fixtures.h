@@ -5,6 +5,7 @@
 
 #include "picture/image_file.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,17 @@ struct NamedPicture {
 // in 512 x 512 and 1764 in 1024 x 1024 (minutes of zxing-cpp's finder search),
 // black 8192 x 128 and noise 1024 x 1024 (for a search scaling to every side).
 std::vector<NamedPicture> HostilePictures();
+
+// What zxing-cpp and zbar, each in process and unbounded, read in `image`:
+// pictures made here only, never a hostile one.
+struct BothReadings {
+    std::optional<std::string> zxing;
+    std::optional<std::string> zbar;
+};
+BothReadings ReadInBoth(const save::Image& image);
+
+// Whether both read exactly `payload`.
+bool ReadsInBoth(const save::Image& image, const std::string& payload);
 
 // `image` as a PNG file's bytes.
 qr::Bytes PngBytes(const save::Image& image);
