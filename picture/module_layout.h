@@ -2,8 +2,8 @@
 // and white, every module the same square of whole pixels, as large as fits.
 #pragma once
 
-#include "proof/module_matrix.h"
 #include "picture/image.h"
+#include "proof/module_matrix.h"
 
 namespace save {
 

@@ -1,8 +1,8 @@
 // The save button: the input checks, then decode, scale, encode and write.
 #include "save/save_procedure.h"
 
-#include "save/atomic_write.h"
 #include "picture/module_layout.h"
+#include "save/atomic_write.h"
 
 #include <new>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "msgbox/msgbox.h"
-#include "proof/module_matrix.h"
 #include "picture/image_file.h"
+#include "proof/module_matrix.h"
 #include "save/naming.h"
 #include "save/picture_size.h"
 

@@ -1,7 +1,7 @@
 #include "service/command_line.h"
 
-#include "service/core/qr_service.h"
 #include "rendezvous/unix_address.h"
+#include "service/core/qr_service.h"
 
 #include <arpa/inet.h>
 #include <sys/un.h>

@@ -1,7 +1,7 @@
 #include "service/http_daemon.h"
 
-#include "service/head_watch.h"
 #include "service/core/qr_service.h"
+#include "service/head_watch.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>

@@ -13,8 +13,8 @@ bool IsSet(const QProcessEnvironment& environment, const char* name) {
 }  // namespace
 
 QString PreferredPlatform(const QProcessEnvironment& environment) {
-    const bool wayland = IsSet(environment, "WAYLAND_DISPLAY") ||
-                         environment.value(QStringLiteral("XDG_SESSION_TYPE")) == u"wayland";
+    const bool wayland =
+        IsSet(environment, "WAYLAND_DISPLAY") || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == u"wayland";
     if (IsSet(environment, "QT_QPA_PLATFORM") || !IsSet(environment, "DISPLAY") || !wayland) return {};
     return QStringLiteral("xcb;wayland");
 }

@@ -1,8 +1,8 @@
 #include "app/export/picture_export.h"
 
-#include "app/widgets/controls.h"
-#include "app/export/drag_folder.h"
 #include "app/desktop/platform.h"
+#include "app/export/drag_folder.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
 #include "save/atomic_write.h"
 #include "save/naming.h"
@@ -83,7 +83,6 @@ std::string NoteLines(const std::vector<std::string>& notes) {
         lines += "\n" + note;
     return lines;
 }
-
 
 void PictureExport::tell(std::string_view done, const std::vector<std::string>& notes) {
     if (!notes.empty())

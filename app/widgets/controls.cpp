@@ -153,8 +153,7 @@ void RadioBox::keyPressEvent(QKeyEvent* event) {
     next->click();
 }
 
-MenuButton::MenuButton(const QString& text, QWidget* parent) : QPushButton(text, parent), menu_(new QMenu(this)) {
-}
+MenuButton::MenuButton(const QString& text, QWidget* parent) : QPushButton(text, parent), menu_(new QMenu(this)) {}
 
 QAction* MenuButton::addMenuEntry(const QString& text) {
     QAction* entry = menu_->addAction(text);

@@ -1,8 +1,8 @@
 #include "app/window/control_factory.h"
 
 #include "app/desktop/classic_look.h"
-#include "app/widgets/controls.h"
 #include "app/desktop/layout_font.h"
+#include "app/widgets/controls.h"
 #include "app/window/window_controls.h"
 
 #include <QGroupBox>

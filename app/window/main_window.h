@@ -1,11 +1,11 @@
 // The one window: its controls, the wiring of their events and the handlers.
 #pragma once
 
-#include "app/window/picture_check.h"
 #include "app/desktop/platform.h"
+#include "app/window/picture_check.h"
 #include "app/window/window_controls.h"
-#include "payload/pages.h"
 #include "client/private_service.h"
+#include "payload/pages.h"
 
 #include <QWidget>
 

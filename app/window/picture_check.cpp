@@ -1,8 +1,8 @@
 #include "app/window/picture_check.h"
 
+#include "picture/module_layout.h"
 #include "proof/picture_reader.h"
 #include "proof/symbol_grid.h"
-#include "picture/module_layout.h"
 
 #include <algorithm>
 #include <new>

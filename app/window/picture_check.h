@@ -2,8 +2,8 @@
 // bounded time whatever the picture holds.
 #pragma once
 
-#include "proof/module_matrix.h"
 #include "picture/image.h"
+#include "proof/module_matrix.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
 

@@ -2,8 +2,8 @@
 // the picture a copy or a drag takes.
 #pragma once
 
-#include "app/window/picture_check.h"
 #include "app/export/picture_export.h"
+#include "app/window/picture_check.h"
 #include "save/naming.h"
 #include "save/picture_size.h"
 #include "save/save_procedure.h"

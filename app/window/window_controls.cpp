@@ -1,7 +1,7 @@
 #include "app/window/window_controls.h"
 
-#include "app/window/control_names.h"
 #include "app/widgets/controls.h"
+#include "app/window/control_names.h"
 
 #include <QLabel>
 #include <QLineEdit>

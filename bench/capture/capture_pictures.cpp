@@ -10,9 +10,9 @@
 // and FOLDER/ours-<payload>-<side>.png for every side (1-4096); prints one
 // line "<payload> <side> <note>" for every note the user would be given.
 // Exit status 1, with a line on stderr, when a picture cannot be made.
+#include "app/widgets/qt_image.h"
 #include "app/window/picture_check.h"
 #include "app/window/take_away.h"
-#include "app/widgets/qt_image.h"
 #include "payload/pages.h"
 #include "payload/request.h"
 #include "picture/image.h"

@@ -5,11 +5,11 @@
 // environment (QT_QPA_PLATFORM, DISPLAY), the folder's parent from TMPDIR.
 // Given a service base address as its argument, it then presses 按钮1 and
 // asks that service for the text page's picture.
-#include "app/widgets/controls.h"
 #include "app/export/drag_folder.h"
-#include "app/window/main_window.h"
 #include "app/export/picture_export.h"
 #include "app/start/quit_signals.h"
+#include "app/widgets/controls.h"
+#include "app/window/main_window.h"
 #include "support/fake_platform.h"
 #include "support/service_answer.h"
 

@@ -4,9 +4,9 @@
 
 #include "app/desktop/app_icon.h"
 #include "app/desktop/centring.h"
-#include "app/window/control_names.h"
-#include "app/widgets/edit_box_text.h"
 #include "app/start/startup.h"
+#include "app/widgets/edit_box_text.h"
+#include "app/window/control_names.h"
 
 #include <QAccessible>
 #include <QBuffer>

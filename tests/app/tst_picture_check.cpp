@@ -1,8 +1,8 @@
 // Proving pictures: the bounded read-back of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
+#include "app/widgets/qt_image.h"
 #include "app/window/picture_check.h"
 #include "app/window/take_away.h"
-#include "app/widgets/qt_image.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 

@@ -3,8 +3,8 @@
 // are not called wrong, every saved size from the one named up scans, and the
 // completion box says exactly what is wrong with the file.
 #include "app/widgets/qt_image.h"
-#include "proof/symbol_grid.h"
 #include "picture/module_layout.h"
+#include "proof/symbol_grid.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/memory_limit.h"

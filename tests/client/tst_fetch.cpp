@@ -2,8 +2,8 @@
 // what each kind of answer leaves in the result, the target-length limit,
 // that only http to a loopback host goes out without the proxy, and that the
 // caller may stop waiting.
-#include "payload/encoding.h"
 #include "client/fetch.h"
+#include "payload/encoding.h"
 #include "payload/request.h"
 #include "support/fixture_server.h"
 

@@ -1,10 +1,10 @@
 // Where the private service's socket lives, the checks that keep its folder
 // the user's own, and the request that goes over it.
-#include "payload/encoding.h"
 #include "client/fetch.h"
 #include "client/private_service.h"
-#include "payload/request.h"
 #include "client/service_folder.h"
+#include "payload/encoding.h"
+#include "payload/request.h"
 #include "rendezvous/unix_address.h"
 
 #include <QTemporaryDir>

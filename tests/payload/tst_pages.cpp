@@ -2,8 +2,8 @@
 // network-join codes, each page's checks in their order and the plain
 // payload it plans, the request that carries it, and the longest payloads a
 // request still sends.
-#include "payload/encoding.h"
 #include "client/fetch.h"
+#include "payload/encoding.h"
 #include "payload/pages.h"
 #include "support/desktop_request.h"
 #include "support/fixture_server.h"

@@ -1,9 +1,9 @@
 // Reading QR pictures back: raw bytes whatever they are, module by module
 // where the symbol is upright, and in the reader program where it is not.
+#include "picture/image.h"
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
-#include "picture/image.h"
 #include "support/picture_fixtures.h"
 
 #include <QtTest>
