@@ -271,8 +271,12 @@ find_notice() { notice=$(box_titled 温馨提示) && [ -n "$notice" ]; }
 wait_until 10 find_notice || fail "no completion box after 保存"
 as_alice xdotool windowactivate --sync "$notice" key Return
 saved=$(ls "$root"/tmp/pick/*二维码文件.png) || fail "nothing was saved in /tmp/pick"
-[ "$(zbarimg --raw -q --nodbus -Sbinary "$saved")" = "$default_text" ] || fail "the saved picture does not read back"
-say "a folder pick and a save wrote the picture into the picked folder"
+[ "$(zbarimg --raw -q --nodbus -Sbinary "$saved")" = "$default_text" ] || fail "the saved picture does not read in zbar"
+# zxing-cpp as well, byte for byte: it reads what zbar does not, and not always the other way round.
+hex() { tr -d ' \n' | tr a-f A-F; }
+[ "$(ZXingReader "$saved" | sed -n 's/^Bytes: *//p' | hex)" = "$(printf '%s' "$default_text" | od -An -tx1 | hex)" ] ||
+  fail "the saved picture does not read in zxing-cpp"
+say "a folder pick and a save wrote the picture into the picked folder; it reads in zbar and zxing-cpp"
 
 # An administrator reinstalls the package while the window is open (as an
 # unattended upgrade would): the old service ends, and the open window goes

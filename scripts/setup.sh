@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libmicrohttpd-dev libqrencode-dev
   libzxing-dev  # the window reads each shown picture back
+  zxing-cpp-tools  # scripts/check_fresh_install.sh reads the saved picture with ZXingReader too
   zbar-tools libzbar-dev  # the picture reader reads with zbar beside zxing-cpp; tests read pictures with zbarimg
   default-jre-headless libzxing-javase-java libzxing-core-java libjcommander-java  # ZXing's result parser: what phones make of the Wi-Fi and contact codes
   fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
