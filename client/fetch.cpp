@@ -1,7 +1,8 @@
 #include "client/fetch.h"
 
+#include "client/curl_library.h"
+
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -12,31 +13,31 @@
 namespace qr {
 namespace {
 
-bool CurlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+// The handles below exist only once LoadedCurl() gave the library.
+const CurlLibrary& Curl() {
+    return *LoadedCurl();
 }
 
 struct UrlHandleDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
 struct EasyHandleDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
 };
 struct MultiHandleDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Curl().multi_cleanup(multi); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
 struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { Curl().free(text); }
 };
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
 std::optional<std::string> UrlPart(CURLU* url, CURLUPart part) {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return std::nullopt;
+    if (Curl().url_get(url, part, &text, 0) != CURLUE_OK) return std::nullopt;
     const CurlString owned(text);
     return std::string(owned.get());
 }
@@ -47,8 +48,8 @@ struct UrlParts {
 };
 
 std::optional<UrlParts> SplitUrl(const std::string& text) {
-    const std::unique_ptr<CURLU, UrlHandleDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
+    const std::unique_ptr<CURLU, UrlHandleDeleter> url(Curl().url());
+    if (!url || Curl().url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
         return std::nullopt;
     }
     // Checked here, as libcurl reports another scheme just as an answer that
@@ -130,7 +131,7 @@ public:
     explicit CurlOptions(CURL* easy) : easy_(easy) {}
     template <typename Value>
     CurlOptions& set(CURLoption option, Value value) {
-        ok_ = ok_ && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+        ok_ = ok_ && Curl().easy_setopt(easy_, option, value) == CURLE_OK;
         return *this;
     }
     bool ok() const { return ok_; }
@@ -146,28 +147,28 @@ constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 // false. Driven through a multi handle, which lets the wait be cut into
 // breaths; libcurl keeps its own deadlines meanwhile.
 std::optional<CURLcode> Perform(CURL* easy, const KeepWaiting& keepWaiting) {
-    const std::unique_ptr<CURLM, MultiHandleDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    const std::unique_ptr<CURLM, MultiHandleDeleter> multi(Curl().multi_init());
+    if (!multi || Curl().multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
     std::optional<CURLcode> result;
     PacedWait wait(keepWaiting);
     for (int running = 1; running > 0;) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (Curl().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
         }
         if (running == 0) {
             int queued = 0;
-            const CURLMsg* done = curl_multi_info_read(multi.get(), &queued);
+            const CURLMsg* done = Curl().multi_info_read(multi.get(), &queued);
             result = done && done->msg == CURLMSG_DONE ? done->data.result : CURLE_RECV_ERROR;
             break;
         }
         if (!wait.keepWaiting()) break;
-        if (curl_multi_poll(multi.get(), nullptr, 0, int(PacedWait::kBreath.count()), nullptr) != CURLM_OK) {
+        if (Curl().multi_poll(multi.get(), nullptr, 0, int(PacedWait::kBreath.count()), nullptr) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
         }
     }
-    curl_multi_remove_handle(multi.get(), easy);
+    Curl().multi_remove_handle(multi.get(), easy);
     return result;
 }
 
@@ -185,13 +186,14 @@ bool PacedWait::keepWaiting() {
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::string& unixSocketPath,
                      const PeerCheck& acceptPeer, const KeepWaiting& keepWaiting) {
     const FetchResult notSent{{}, FetchFailure::NotSent};
+    if (!LoadedCurl()) return notSent;
     const auto parts = SplitUrl(url);
-    if (!parts || parts->targetLength > limits.maxTargetLength || !CurlReady()) return notSent;
+    if (!parts || parts->targetLength > limits.maxTargetLength) return notSent;
 
-    const std::unique_ptr<CURL, EasyHandleDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURL, EasyHandleDeleter> easy(Curl().easy_init());
     // libcurl sends "Accept: */*" by default; naming it keeps the request
     // fixed whatever a future default becomes.
-    const std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(nullptr, "Accept: */*"));
+    const std::unique_ptr<curl_slist, HeaderListDeleter> headers(Curl().slist_append(nullptr, "Accept: */*"));
     if (!easy || !headers) return notSent;
 
     Transfer transfer{{}, limits.maxBodyBytes, acceptPeer ? &acceptPeer : nullptr};

@@ -1,0 +1,62 @@
+#include "client/curl_library.h"
+
+#include <dlfcn.h>
+
+#include <optional>
+#include <type_traits>
+
+namespace qr {
+namespace {
+
+// Linked at start-up, libcurl and the 26 libraries it needs (TLS, Kerberos,
+// LDAP, ...) took longer to load and relocate than the window's own first
+// paint, for a request that waits until the first click on 生成二维码.
+std::optional<CurlLibrary> Load() {
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return std::nullopt;
+    bool complete = true;
+    const auto find = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
+        complete = complete && entry != nullptr;
+    };
+    CurlLibrary curl{};
+    find(curl.url, "curl_url");
+    find(curl.url_set, "curl_url_set");
+    find(curl.url_get, "curl_url_get");
+    find(curl.url_cleanup, "curl_url_cleanup");
+    find(curl.free, "curl_free");
+    find(curl.easy_init, "curl_easy_init");
+    find(curl.easy_setopt, "curl_easy_setopt");
+    find(curl.easy_cleanup, "curl_easy_cleanup");
+    find(curl.slist_append, "curl_slist_append");
+    find(curl.slist_free_all, "curl_slist_free_all");
+    find(curl.multi_init, "curl_multi_init");
+    find(curl.multi_add_handle, "curl_multi_add_handle");
+    find(curl.multi_perform, "curl_multi_perform");
+    find(curl.multi_info_read, "curl_multi_info_read");
+    find(curl.multi_poll, "curl_multi_poll");
+    find(curl.multi_remove_handle, "curl_multi_remove_handle");
+    find(curl.multi_cleanup, "curl_multi_cleanup");
+    // CURLOPT_PREREQFUNCTION, which the peer check needs, came with 7.80.
+    const curl_version_info_data* version = nullptr;
+    if (const auto versionInfo = reinterpret_cast<decltype(&curl_version_info)>(dlsym(handle, "curl_version_info")))
+        version = versionInfo(CURLVERSION_NOW);
+    const auto globalInit = reinterpret_cast<decltype(&curl_global_init)>(dlsym(handle, "curl_global_init"));
+    // The library stays loaded for the process's life: the handles it made
+    // may outlive any one fetch.
+    if (!complete || !version || version->version_num < 0x075000 || !globalInit ||
+        globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        dlclose(handle);
+        return std::nullopt;
+    }
+    return curl;
+}
+
+}  // namespace
+
+const CurlLibrary* LoadedCurl() {
+    static const std::optional<CurlLibrary> curl = Load();
+    return curl ? &*curl : nullptr;
+}
+
+}  // namespace qr
