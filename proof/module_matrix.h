@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qr {
@@ -16,6 +17,17 @@ struct ModuleMatrix {
 
     bool isDark(int column, int row) const { return dark[static_cast<std::size_t>(row) * modules + column] != 0; }
     bool operator==(const ModuleMatrix&) const = default;
+};
+
+// An upright symbol as read from a picture.
+struct SymbolGrid {
+    std::string payload;      // the symbol's bytes exactly as encoded
+    ModuleMatrix matrix;      // each module as the majority of its middle pixels
+    double modulePixels = 0;  // the picture's pixels a module, on average
+    int quietModules = 0;     // the picture around the symbol on its narrowest side, in modules (rounded)
+    int foreignFinders = 0;   // finder patterns outside the symbol: another symbol's
+
+    bool operator==(const SymbolGrid&) const = default;
 };
 
 }  // namespace qr

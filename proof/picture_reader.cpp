@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -19,7 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Eight symbols a decoder of at most 3 KiB each; a reader that says more is not ours.
+// A grid of at most 177 x 177 modules, eight symbols a decoder of at most
+// 3 KiB each; a reader that says more is not ours.
 constexpr std::size_t kMaxAnswerBytes = 256 * 1024;
 
 class Fd {
@@ -126,11 +130,34 @@ void PutUint32(std::string& out, std::uint32_t value) {
         out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-std::uint32_t GetUint32(const std::string& in, std::size_t at) {
+std::uint32_t GetUint32(std::string_view in, std::size_t at) {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i)
         value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
     return value;
+}
+
+constexpr std::size_t kGridFixedBytes = 4 + 4 + 4 + sizeof(double) + 4;
+
+// The grid a kGrid record's body holds, when it is whole and of a QR size.
+std::optional<SymbolGrid> ParseGrid(std::string_view body) {
+    if (body.size() < kGridFixedBytes) return std::nullopt;
+    SymbolGrid grid;
+    const std::uint32_t modules = GetUint32(body, 0);
+    if (modules < 21 || modules > 177 || (modules - 17) % 4 != 0) return std::nullopt;
+    grid.quietModules = static_cast<int>(std::min<std::uint32_t>(GetUint32(body, 4), 1u << 16));
+    grid.foreignFinders = static_cast<int>(std::min<std::uint32_t>(GetUint32(body, 8), 1u << 16));
+    std::memcpy(&grid.modulePixels, body.data() + 12, sizeof(double));
+    const std::size_t payloadBytes = GetUint32(body, 12 + sizeof(double));
+    const std::size_t moduleBytes = static_cast<std::size_t>(modules) * modules;
+    if (!(grid.modulePixels > 0) || body.size() - kGridFixedBytes < payloadBytes ||
+        body.size() - kGridFixedBytes - payloadBytes != moduleBytes)
+        return std::nullopt;
+    grid.payload = body.substr(kGridFixedBytes, payloadBytes);
+    grid.matrix.modules = static_cast<int>(modules);
+    for (const char module : body.substr(kGridFixedBytes + payloadBytes))
+        grid.matrix.dark.push_back(module != 0 ? 1 : 0);
+    return grid;
 }
 
 }  // namespace
@@ -160,6 +187,18 @@ std::string Record(char decoder, const std::optional<std::string>& read) {
     return record;
 }
 
+std::string GridRecord(const SymbolGrid& grid) {
+    std::string body;
+    PutUint32(body, static_cast<std::uint32_t>(grid.matrix.modules));
+    PutUint32(body, static_cast<std::uint32_t>(grid.quietModules));
+    PutUint32(body, static_cast<std::uint32_t>(grid.foreignFinders));
+    body.append(reinterpret_cast<const char*>(&grid.modulePixels), sizeof(double));
+    PutUint32(body, static_cast<std::uint32_t>(grid.payload.size()));
+    body += grid.payload;
+    body.append(grid.matrix.dark.begin(), grid.matrix.dark.end());
+    return Record(kGrid, body);
+}
+
 bool WriteAll(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -179,6 +218,7 @@ DecoderReadings ParseRecords(const std::string& answer) {
         if (answer.size() - at - 6 < length) break;
         if (answer[at + 1] == '1') {
             std::string read = answer.substr(at + 6, length);
+            if (answer[at] == kGrid) readings.grid = ParseGrid(read);
             if (answer[at] == kZxing) readings.zxing.push_back(std::move(read));
             if (answer[at] == kZbar) readings.zbar.push_back(std::move(read));
         }

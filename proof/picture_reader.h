@@ -1,6 +1,9 @@
-// Reading a picture with the common QR decoders in a child process of its own,
-// under limits on its processor time (1 s) and address space (1 GiB).
+// Reading a picture in a child process of its own, under limits on its
+// processor time (1 s) and address space (1 GiB): the upright symbol module by
+// module, then the common QR decoders.
 #pragma once
+
+#include "proof/module_matrix.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,9 +15,11 @@
 
 namespace qr {
 
-// What each decoder read: every symbol it found, its bytes exactly as
-// encoded; empty when it found none, or had not finished when its time was up.
+// What each reading found: the upright symbol's grid, and every symbol each
+// decoder found, its bytes exactly as encoded; empty when it found none, or
+// had not finished when its time was up.
 struct DecoderReadings {
+    std::optional<SymbolGrid> grid;
     std::vector<std::string> zxing;
     std::vector<std::string> zbar;
 };
@@ -34,10 +39,10 @@ std::vector<std::string> PictureReaderCandidates(const std::string& executable);
 // none can.
 const std::string& PictureReaderProgram();
 
-// What zxing-cpp, then zbar read in an 8-bit RGB picture (rows `rowBytes`
-// apart, at most kMaxPixels) in a run of `program`: nothing when it cannot run,
-// no more after kReaderCpuSeconds, kReaderWallLimit or a false `keepWaiting`
-// (asked every 20 ms). Leaves no process behind.
+// What the module reading, zxing-cpp, then zbar found in an 8-bit RGB picture
+// (rows `rowBytes` apart, at most kMaxPixels) in a run of `program`: nothing
+// when it cannot run, no more after kReaderCpuSeconds, kReaderWallLimit or a
+// false `keepWaiting` (asked every 20 ms). Leaves no process behind.
 DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
                                     int rowBytes, const std::function<bool()>& keepWaiting = {});
 
@@ -50,7 +55,8 @@ inline constexpr char kMagic[4] = {'Q', 'R', 'P', 'X'};
 inline constexpr int kHeaderBytes = 12;
 // The largest picture the reader takes.
 inline constexpr long long kMaxPixels = 4096LL * 4096;
-// The letters that say which decoder a record is from.
+// The letters that say which reading a record is from.
+inline constexpr char kGrid = 'G';
 inline constexpr char kZxing = 'X';
 inline constexpr char kZbar = 'Z';
 
@@ -61,7 +67,12 @@ std::optional<std::pair<int, int>> ParseHeader(const std::string& header);
 // One symbol a decoder found: its letter, 1 or 0 for found, the length as
 // 32-bit little-endian and the bytes; a decoder writes one record a symbol.
 std::string Record(char decoder, const std::optional<std::string>& read);
-// The readings in `answer`, in order; a record cut short counts as not read.
+// The grid as a kGrid record: modules, quiet modules and foreign finders as
+// 32-bit little-endian, pixels a module as a double, the payload's length and
+// bytes, then one byte a module.
+std::string GridRecord(const SymbolGrid& grid);
+// The readings in `answer`, in order; a record cut short, and a grid of no
+// QR size (21 to 177 modules) or whose size disagrees, count as not read.
 DecoderReadings ParseRecords(const std::string& answer);
 // Writes all `size` bytes to `fd`, through interruptions by signals; false
 // when the write fails otherwise. Both ends write the pipe and file with it.

@@ -1,9 +1,12 @@
-// qr-picture-reader: reads the picture on its standard input with zxing-cpp
-// and zbar and writes what each read on its standard output (the records of
-// qr/picture_reader.h). Started by the desktop program for pictures it cannot
-// read cheaply itself; it limits its own processor time and memory first.
+// qr-picture-reader: reads the picture on its standard input module by
+// module, then with zxing-cpp and zbar, and writes what each found on its
+// standard output (the records of proof/picture_reader.h). Started by the
+// desktop program for every picture it proves, so that no picture from outside
+// is analysed in the window's process; it limits its own processor time and
+// memory first.
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
+#include "proof/symbol_grid.h"
 #include "proof/zbar_scan.h"
 
 #include <sys/resource.h>
@@ -63,6 +66,11 @@ int main() {
     try {
         if (!ReadExactly(STDIN_FILENO, pixels, 3 * static_cast<std::size_t>(width) * height)) return 2;
         const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
+        // The grid first: it is cheap, and stands when a decoder runs out of time.
+        if (const auto grid = qr::ReadSymbolGrid(rgb, width, height, 3 * width)) {
+            const std::string record = protocol::GridRecord(*grid);
+            if (!protocol::WriteAll(STDOUT_FILENO, record.data(), record.size())) return 1;
+        }
         if (!WriteRecords(protocol::kZxing, qr::ReadQrPayloads(rgb, width, height, 3 * width))) return 1;
         if (!WriteRecords(protocol::kZbar, qr::ReadQrPayloadsWithZbar(rgb, width, height, 3 * width))) return 1;
     } catch (const std::exception&) {  // out of memory: what was said stands

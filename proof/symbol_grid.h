@@ -6,19 +6,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace qr {
-
-// An upright symbol as read from a picture.
-struct SymbolGrid {
-    std::string payload;      // the symbol's bytes exactly as encoded
-    ModuleMatrix matrix;      // each module as the majority of its middle pixels
-    double modulePixels = 0;  // the picture's pixels a module, on average
-    int quietModules = 0;     // the picture around the symbol on its narrowest side, in modules (rounded)
-    int foreignFinders = 0;   // finder patterns outside the symbol: another symbol's
-};
 
 // The upright, unmirrored QR symbol in an 8-bit RGB picture (rows `rowBytes`
 // apart), its modules uneven, a little blurred or of any two distinct colours;

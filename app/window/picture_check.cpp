@@ -2,7 +2,6 @@
 
 #include "picture/module_layout.h"
 #include "proof/picture_reader.h"
-#include "proof/symbol_grid.h"
 
 #include <algorithm>
 #include <new>
@@ -21,14 +20,14 @@ PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes,
                    const std::function<bool()>& keepWaiting) {
     PictureCheck check;
     try {
-        std::optional<qr::SymbolGrid> grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes);
+        qr::DecoderReadings read =
+            qr::ReadInReaderProcess(qr::PictureReaderProgram(), rgb, width, height, rowBytes, keepWaiting);
+        std::optional<qr::SymbolGrid>& grid = read.grid;
         // Whatever a decoder finds besides, the upright symbol is what a
         // camera sees first.
         if (grid && (grid->payload != payload || grid->foreignFinders > 0)) return check;
         // The decoders look for other symbols, and for this one where the
         // grid found none.
-        const qr::DecoderReadings read =
-            qr::ReadInReaderProcess(qr::PictureReaderProgram(), rgb, width, height, rowBytes, keepWaiting);
         if (!AllAre(read.zxing, payload) || !AllAre(read.zbar, payload)) return check;
         if (grid) {
             check.matches = true;
@@ -45,9 +44,9 @@ PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes,
 
 }  // namespace
 
-// The grid (qr::ReadSymbolGrid) must find no other symbol and no finder
-// patterns beside it; without a grid, a decoder's reading of the payload
-// proves it.
+// The grid (qr::ReadSymbolGrid, in the reader process) must find no other
+// symbol and no finder patterns beside it; without a grid, a decoder's
+// reading of the payload proves it.
 PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting) {
     if (image.isNull()) return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);

@@ -61,6 +61,7 @@ private slots:
     void noUprightSymbol_data();
     void noUprightSymbol();
     void readerProcess();
+    void gridRecord();
     void readerStoppedInTime();
     void readerCandidates();
     void readerUnderLoad();
@@ -188,11 +189,39 @@ void TestScan::readerProcess() {
         QVERIFY(std::find(found->begin(), found->end(), "http://evil.example/pay") != found->end());
     }
 
+    // Upright, the symbol comes back module by module too, as read in-process.
+    const save::Image upright = testsupport::ServicePicture("a b码");
+    const qr::DecoderReadings grid = ReadInReader(upright);
+    QVERIFY(grid.grid.has_value());
+    QCOMPARE(*grid.grid, *GridOf(upright));
+
     const qr::DecoderReadings white = ReadInReader(testsupport::PlainPicture(50, 50, 255));
+    QVERIFY(!white.grid);
     QVERIFY(white.zxing.empty());
     QVERIFY(white.zbar.empty());
     const qr::DecoderReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
+    QVERIFY(!missing.grid);
     QVERIFY(missing.zxing.empty());
+}
+
+// What the window takes from the reader's grid record: the grid whole, or
+// nothing when the record is cut short or of no QR size.
+void TestScan::gridRecord() {
+    namespace protocol = qr::reader_protocol;
+    const qr::SymbolGrid grid{"a b码", MatrixOf("a b码"), 4.5, 2, 1};
+    const std::string record = protocol::GridRecord(grid);
+    const std::string zxing = protocol::Record(protocol::kZxing, std::string("a b码"));
+    const qr::DecoderReadings read = protocol::ParseRecords(record + zxing);
+    QCOMPARE(read.grid, std::optional(grid));
+    QCOMPARE(read.zxing, std::vector<std::string>{"a b码"});
+
+    QVERIFY(!protocol::ParseRecords(record.substr(0, record.size() - 1)).grid);
+    qr::SymbolGrid notQr = grid;
+    notQr.matrix = {22, std::vector<std::uint8_t>(22 * 22)};
+    QVERIFY(!protocol::ParseRecords(protocol::GridRecord(notQr)).grid);
+    qr::SymbolGrid cutModules = grid;
+    cutModules.matrix.dark.pop_back();
+    QVERIFY(!protocol::ParseRecords(protocol::GridRecord(cutModules)).grid);
 }
 
 // A finder-pattern grid keeps zxing-cpp busy for minutes: the reading
