@@ -88,7 +88,6 @@ int RunQrGenerator(int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qrgen"));
     // Lets Wayland and the desktop match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QRGEN_APP_ID));
-    QApplication::setWindowIcon(AppIcon());
     InstallChineseTranslations(app);
     QuitOnTerminationSignals(app);
 
@@ -109,8 +108,10 @@ int RunQrGenerator(int& argc, char** argv) {
     window->activateWindow();
     // Once the window is seen: the service then starts while the user types,
     // ready for the first generate, and the temporary folder may hold many
-    // entries.
+    // entries. The icon's seven sizes are decoded, and converted for the
+    // window manager, in about 2 ms; the frame shows it a moment later.
     new AfterFirstPaint(*window, [&service] {
+        QApplication::setWindowIcon(AppIcon());
         qr::WakeService(service);
         RemoveStaleDragFolders(DragFolderParent());
     });

@@ -45,12 +45,12 @@ constexpr int kStartRuns = 21;
 constexpr std::array<const char*, 9> kSteps = {
     "exec, libraries, to main",
     "QApplication",
-    "window icon",
     "Chinese translations",
     "window lock",
     "fonts: database, faces",
     "main window built",
     "shown, centred, to exposed",
+    "then: window icon",
     "then: service woken",
 };
 constexpr int kGenerateRuns = 50;
@@ -74,8 +74,6 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     stepDone();
     QApplication app(argc, argv);
     stepDone();
-    QApplication::setWindowIcon(AppIcon());
-    stepDone();
     InstallChineseTranslations(app);
     stepDone();
     const qr::ServiceRoute desktopRoute = qr::DesktopServiceRoute();
@@ -97,6 +95,8 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     stepDone();
     const double shownMs = stepsMs.back();
+    QApplication::setWindowIcon(AppIcon());
+    stepDone();
     qr::WakeService(desktopRoute);
     stepDone();
 

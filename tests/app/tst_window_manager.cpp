@@ -152,6 +152,13 @@ void TestWindowManager::frameCentredAndKept() {
     QVERIFY(centredInTime);
     // Woken once the window is seen, the service is up before the first generate.
     QVERIFY(QTest::qWaitFor([&] { return !service.running().empty(); }, 20'000));
+    // The icon follows the first paint, at the desktop's sizes (xprop shows the small ones).
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString icon = Query({"xprop", "-id", id, "_NET_WM_ICON"}, environment);
+            return icon.contains("Icon (16 x 16)") && icon.contains("Icon (48 x 48)");
+        },
+        20'000));
 
     // Each request twice: a manager that deletes the state property when it
     // drops the state (fluxbox) made the second one go unnoticed by Qt.
