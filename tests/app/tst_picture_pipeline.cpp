@@ -1,119 +1,33 @@
 // The picture the user takes away, through the window against a real HTTP
 // server on 127.0.0.1: hostile answers keep the window responsive, real ones
-// are not called wrong, every saved size from the one named up scans, and the
-// completion box says exactly what is wrong with the file.
+// are not called wrong, and the completion box says exactly what is wrong
+// with the file. Every saved size: tst_saved_sizes.
 #include "app/widgets/qt_image.h"
 #include "picture/module_layout.h"
+#include "picture_pipeline_fixture.h"
 #include "proof/symbol_grid.h"
-#include "support/fake_platform.h"
-#include "support/fixture_server.h"
 #include "support/memory_limit.h"
 #include "support/picture_fixtures.h"
 #include "support/service_answer.h"
-#include "window_driver.h"
 
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
-
-Q_DECLARE_METATYPE(save::Image)
-
-using testsupport::FixtureServer;
-using testsupport::HttpAnswer;
-
-namespace {
-
-const std::string kSaved = "保存完成！请查看";
-const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
-const std::string kMismatchLine = "注意：" + kMismatch;
 
 using testsupport::Chinese672;
 
-std::string Png(const save::Image& image) {
-    const qr::Bytes png = testsupport::PngBytes(image);
-    return std::string(png.begin(), png.end());
-}
-
-std::optional<save::Image> SavedImage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    return save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
-}
-
-// Whether zxing-cpp and zbar both read the file as `payload`.
-bool ReadsInBoth(const QString& path, const std::string& payload) {
-    const auto image = SavedImage(path);
-    return image && testsupport::ReadsInBoth(*image, payload);
-}
-
-}  // namespace
-
-class TestPicturePipeline : public QObject {
+class TestPicturePipeline : public PicturePipelineFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void hostileAnswers_data();
     void hostileAnswers();
     void windowLivesWhileChecking();
     void boxDrawsSharpModules_data();
     void boxDrawsSharpModules();
     void unevenModulesNotCalledWrong();
-    void everySavedSizeScans_data();
-    void everySavedSizeScans();
     void sizeNotUsed_data();
     void sizeNotUsed();
     void saveOutOfMemory();
-
-private:
-    // Generates the text page's `payload` with the server answering `answer`.
-    void generate(const std::string& payload, const std::string& answer);
-    // Saves as PNG at `width`; the one message box shown.
-    ShownMessage save(const QString& width);
-    QString savedFile() const;
-
-    FakePlatform platform_;
-    std::unique_ptr<FixtureServer> server_;
-    std::unique_ptr<MainWindow> window_;
-    std::optional<QTemporaryDir> folder_;
 };
-
-void TestPicturePipeline::init() {
-    platform_ = FakePlatform();
-    server_ = std::make_unique<FixtureServer>();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
-    folder_.emplace();
-    platform_.folderToPick = folder_->path().toStdString();
-    QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);
-    QTest::mouseClick(Find(*window_, "单选框2"), Qt::LeftButton, {}, QPoint(8, 12));
-}
-
-void TestPicturePipeline::cleanup() {
-    window_.reset();
-    server_.reset();
-    folder_.reset();
-}
-
-void TestPicturePipeline::generate(const std::string& payload, const std::string& answer) {
-    server_->enqueue(HttpAnswer(200, answer));
-    window_->ShowQrImage({qr::RequestKind::Plain, payload});
-}
-
-ShownMessage TestPicturePipeline::save(const QString& width) {
-    platform_.messages.clear();
-    SetContent(Find(*window_, "编辑框1"), width);
-    QTest::mouseClick(Find(*window_, "按钮7"), Qt::LeftButton);
-    return platform_.messages.size() == 1 ? platform_.messages[0] : ShownMessage{"not one box", 0, ""};
-}
-
-QString TestPicturePipeline::savedFile() const {
-    return folder_->filePath(QStringLiteral("2016年12月30日21时5分2秒二维码文件.png"));
-}
 
 void TestPicturePipeline::hostileAnswers_data() {
     // clang-format off
@@ -185,51 +99,6 @@ void TestPicturePipeline::unevenModulesNotCalledWrong() {
     const ShownMessage saved{kSaved, msgbox::kInformationIcon, "温馨提示"};
     QCOMPARE(save(QStringLiteral("300")), saved);
     QVERIFY(ReadsInBoth(savedFile(), Chinese672()));
-}
-
-void TestPicturePipeline::everySavedSizeScans_data() {
-    // clang-format off
-    QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<save::Image>("answer");
-    QTest::addColumn<int>("modules");
-    QTest::newRow("672 bytes") << QByteArray::fromStdString(Chinese672())
-                               << testsupport::ServicePicture(Chinese672()) << 89;
-    const std::string chinese255 = QString(85, u'码').toUtf8().toStdString();
-    QTest::newRow("255 bytes") << QByteArray::fromStdString(chinese255) << testsupport::ServicePicture(chinese255) << 57;
-    QTest::newRow("a b码") << QByteArray("a b码") << testsupport::ServicePicture("a b码") << 21;
-    QTest::newRow("nearest neighbour 672 bytes") << QByteArray::fromStdString(Chinese672())
-                                                 << testsupport::NearestNeighbourPicture(Chinese672(), 300) << 89;
-    // clang-format on
-}
-
-// Saved at every side up to 320: the note appears exactly below three pixels
-// a module and names 3 x (modules + 4); every file is the proven matrix in
-// pure black and white with the largest whole-pixel modules that leave a
-// quiet zone of two; from two pixels a module on it reads in both decoders,
-// and so does every side from the one named up.
-void TestPicturePipeline::everySavedSizeScans() {
-    QFETCH(QByteArray, payload);
-    QFETCH(save::Image, answer);
-    QFETCH(int, modules);
-    generate(payload.toStdString(), Png(answer));
-    QVERIFY(platform_.messages.empty());
-    const int smallest = 3 * (modules + 4);
-    const std::string note = kSaved + "\n注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " +
-                             std::to_string(smallest) + "×" + std::to_string(smallest) + "。";
-    for (int side = 10; side <= 320; ++side) {
-        const ShownMessage done = save(QString::number(side));
-        QCOMPARE(done.text, side < smallest ? note : kSaved);
-        const auto file = SavedImage(savedFile());
-        QVERIFY(file);
-        QVERIFY2(std::all_of(file->rgb.begin(), file->rgb.end(), [](std::uint8_t v) { return v == 0 || v == 255; }),
-                 qPrintable(QString::number(side)));
-        if (side >= 2 * (modules + 4))
-            QVERIFY2(ReadsInBoth(savedFile(), payload.toStdString()), qPrintable(QString::number(side)));
-    }
-    for (int side : {smallest, 1300}) {
-        QCOMPARE(save(QString::number(side)).text, kSaved);
-        QVERIFY2(ReadsInBoth(savedFile(), payload.toStdString()), qPrintable(QString::number(side)));
-    }
 }
 
 void TestPicturePipeline::sizeNotUsed_data() {

@@ -1,0 +1,51 @@
+// A window generating the text page against a fixture HTTP server on
+// 127.0.0.1 and saving as PNG into a temporary folder: what the suites on the
+// picture the user takes away start from.
+#pragma once
+
+#include "picture/image.h"
+#include "support/fake_platform.h"
+#include "support/fixture_server.h"
+#include "window_driver.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+Q_DECLARE_METATYPE(save::Image)
+
+inline const std::string kSaved = "保存完成！请查看";
+inline const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
+inline const std::string kMismatchLine = "注意：" + kMismatch;
+
+// `image` as the PNG bytes a server sends.
+std::string Png(const save::Image& image);
+// The picture in the file at `path`, decoded as a save would check it.
+std::optional<save::Image> SavedImage(const QString& path);
+// Whether zxing-cpp and zbar both read the file as `payload`.
+bool ReadsInBoth(const QString& path, const std::string& payload);
+
+// A fresh window, server and folder for each test function; the folder
+// picked and PNG chosen.
+class PicturePipelineFixture : public QObject {
+    Q_OBJECT
+
+protected slots:
+    void init();
+    void cleanup();
+
+protected:
+    // Generates the text page's `payload` with the server answering `answer`.
+    void generate(const std::string& payload, const std::string& answer);
+    // Saves as PNG at `width`; the one message box shown.
+    ShownMessage save(const QString& width);
+    QString savedFile() const;
+
+    FakePlatform platform_;
+    std::unique_ptr<testsupport::FixtureServer> server_;
+    std::unique_ptr<MainWindow> window_;
+    std::optional<QTemporaryDir> folder_;
+};
