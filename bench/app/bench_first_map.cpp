@@ -3,7 +3,7 @@
 // once the window is mapped), and the processor time the program took until
 // each, under a private Xvfb without a window manager:
 // of a bare Qt window with a Chinese label, of the same window loading the
-// libraries qrgen loads (curl, ZXing, libpng, libjpeg), and of qrgen as
+// libraries qrgen loads at its start (libpng, libjpeg), and of qrgen as
 // built, in interleaved rounds (the order rotated every round), each started
 // cold: qrgen with a runtime folder of its own, its service ended after the
 // round. Median, quartiles and extremes, and the ratios of the medians. Other
