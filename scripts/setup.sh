@@ -10,7 +10,7 @@ packages=(
   libxcb-damage0-dev  # bench_first_map sees the first paint
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libmicrohttpd-dev libqrencode-dev
-  libzxing-dev  # the window reads each shown picture back
+  libzxing-dev  # the picture reader reads each shown picture back
   zxing-cpp-tools  # scripts/check_fresh_install.sh reads the saved picture with ZXingReader too
   zbar-tools libzbar-dev  # the picture reader reads with zbar beside zxing-cpp; tests read pictures with zbarimg
   default-jre-headless libzxing-javase-java libzxing-core-java libjcommander-java  # ZXing's result parser: what phones make of the Wi-Fi and contact codes
