@@ -8,7 +8,7 @@
 namespace qr {
 namespace {
 
-// Linked at start-up, libcurl and the 26 libraries it needs (TLS, Kerberos,
+// Linked at start-up, libcurl and the 25 libraries it needs (TLS, Kerberos,
 // LDAP, ...) took about 6 ms of a cold start to load, relocate and
 // initialise, for a request that waits until the first click on 生成二维码.
 std::optional<CurlLibrary> Load() {
