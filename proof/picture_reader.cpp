@@ -268,8 +268,12 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     const std::string said = CollectAnswer(answer.get(), deadline, keepWaiting);
     // Done, out of time or abandoned: either way it goes now, and is reaped.
     kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    return reader_protocol::ParseRecords(said);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    DecoderReadings readings = reader_protocol::ParseRecords(said);
+    // 127: the dynamic loader could not start it (a library missing).
+    readings.readerRan = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    return readings;
 }
 
 }  // namespace qr

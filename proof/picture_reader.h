@@ -22,6 +22,9 @@ struct DecoderReadings {
     std::optional<SymbolGrid> grid;
     std::vector<std::string> zxing;
     std::vector<std::string> zbar;
+    // False when the reader program is missing or could not be started (its
+    // loader failing counts), so nothing was read either way.
+    bool readerRan = false;
 };
 
 // The processor time one reading may use, counted in the reader alone: a busy

@@ -17,11 +17,11 @@ bool AnyIs(const std::vector<std::string>& readings, std::string_view payload) {
 }
 
 PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes, std::string_view payload,
-                   const std::function<bool()>& keepWaiting) {
+                   const std::function<bool()>& keepWaiting, const std::string& readerProgram) {
     PictureCheck check;
     try {
-        qr::DecoderReadings read =
-            qr::ReadInReaderProcess(qr::PictureReaderProgram(), rgb, width, height, rowBytes, keepWaiting);
+        qr::DecoderReadings read = qr::ReadInReaderProcess(readerProgram, rgb, width, height, rowBytes, keepWaiting);
+        check.readerMissing = !read.readerRan;
         std::optional<qr::SymbolGrid>& grid = read.grid;
         // Whatever a decoder finds besides, the upright symbol is what a
         // camera sees first.
@@ -47,12 +47,13 @@ PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes,
 // The grid (qr::ReadSymbolGrid, in the reader process) must find no other
 // symbol and no finder patterns beside it; without a grid, a decoder's
 // reading of the payload proves it.
-PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting) {
+PictureCheck CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting,
+                          const std::string& readerProgram) {
     if (image.isNull()) return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
-    return Check(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), payload,
-                 keepWaiting);
+    return Check(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), payload, keepWaiting,
+                 readerProgram);
 }
 
 bool BoxDrawsMatrix(const PictureCheck& check, int pictureWidth, int pictureHeight, int boxWidth, int boxHeight) {

@@ -53,7 +53,9 @@ std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureS
                                        const std::function<bool()>& readsBack) {
     std::vector<std::string> notes;
     if (sizeReplaced) notes.push_back(SizeReplacedNote(size));
-    if (!check.matches) {
+    if (check.readerMissing) {
+        notes.emplace_back(kReaderMissingNote);
+    } else if (!check.matches) {
         notes.emplace_back(kMismatchNote);
     } else if (check.matrix) {
         const int modules = check.matrix->modules;

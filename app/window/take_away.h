@@ -18,6 +18,11 @@
 // in a box of its own when it comes, and as a note on what is taken away.
 inline constexpr std::string_view kMismatchText = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 inline const std::string kMismatchNote = "注意：" + std::string(kMismatchText);
+// What the user is told of a picture that could not be read back at all, the
+// reader program being missing or broken: in a box, and as a note.
+inline constexpr std::string_view kReaderMissingText =
+    "二维码生成器安装不完整：读图程序 qr-picture-reader 无法运行，二维码图片未经核对，请重新安装。";
+inline constexpr std::string_view kReaderMissingNote = "注意：二维码图片未经核对，请重新安装二维码生成器。";
 inline constexpr std::string_view kMayNotScanNote = "注意：二维码图片在这个大小下可能无法扫描。";
 
 // "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
@@ -26,8 +31,9 @@ std::string MayNotScanNote(int smallestSide);
 std::string SizeReplacedNote(save::PictureSize used);
 
 // The notes on a picture taken away at `size`, one a line: SizeReplacedNote if
-// `sizeReplaced`; kMismatchNote, or with a matrix MayNotScanNote under
-// save::kScannableModulePixels, else kMayNotScanNote unless readsBack().
+// `sizeReplaced`; kReaderMissingNote, or kMismatchNote, or with a matrix
+// MayNotScanNote under save::kScannableModulePixels, else kMayNotScanNote
+// unless readsBack().
 std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
                                        const std::function<bool()>& readsBack);
 

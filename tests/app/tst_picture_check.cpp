@@ -6,6 +6,7 @@
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(save::Image)
@@ -49,6 +50,8 @@ private slots:
     void boxDrawsMatrix_data();
     void boxDrawsMatrix();
     void nullImage();
+    void readerMissing_data();
+    void readerMissing();
     void toQImage();
     void takeAwayNotes_data();
     void takeAwayNotes();
@@ -188,6 +191,36 @@ void TestPictureCheck::boxDrawsMatrix() {
 
 void TestPictureCheck::nullImage() {
     QCOMPARE(CheckPicture(QImage(), "").matches, false);
+    QCOMPARE(CheckPicture(QImage(), "").readerMissing, false);
+}
+
+// Without its reader program nothing is proven, and the check says why
+// rather than calling the picture wrong; a reader that runs and reads
+// nothing is no match.
+void TestPictureCheck::readerMissing_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("no such program") << "/nonexistent/qr-picture-reader" << true;
+    QTest::newRow("none found") << "" << true;
+    // What the dynamic loader does when a library of the reader's is missing.
+    static const QTemporaryDir folder;
+    const QString unloadable = folder.filePath(QStringLiteral("qr-picture-reader"));
+    QFile script(unloadable);
+    QVERIFY(script.open(QIODevice::WriteOnly) && script.write("#!/bin/sh\nexit 127\n") > 0);
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    QTest::newRow("its loader fails") << unloadable << true;
+    QTest::newRow("reads nothing") << "/bin/true" << false;
+}
+
+void TestPictureCheck::readerMissing() {
+    QFETCH(QString, program);
+    QFETCH(bool, missing);
+    const PictureCheck check =
+        CheckPicture(ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
+    QCOMPARE(check.matches, false);
+    QCOMPARE(check.readerMissing, missing);
+    QCOMPARE(check.matrix.has_value(), false);
 }
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
@@ -228,6 +261,10 @@ void TestPictureCheck::takeAwayNotes_data() {
                                                << QStringList{QString::fromStdString(kMismatchNote)};
     QTest::newRow("mismatch, size replaced") << PictureCheck{} << 300 << true << false << false
         << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(kMismatchNote)};
+    PictureCheck unread;
+    unread.readerMissing = true;
+    QTest::newRow("reader missing") << unread << 300 << false << false << false
+                                    << QStringList{QString::fromUtf8(kReaderMissingNote)};
     QTest::newRow("no matrix, read back") << PictureCheck{true, {}, 0} << 300 << false << true << true << QStringList();
     QTest::newRow("no matrix, not read back") << PictureCheck{true, {}, 0} << 300 << false << false << true
                                               << QStringList{QString::fromUtf8(kMayNotScanNote)};

@@ -202,6 +202,8 @@ void TestScan::readerProcess() {
     const qr::DecoderReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
     QVERIFY(!missing.grid);
     QVERIFY(missing.zxing.empty());
+    QVERIFY(!missing.readerRan);
+    QVERIFY(grid.readerRan);
 }
 
 // What the window takes from the reader's grid record: the grid whole, or
