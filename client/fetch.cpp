@@ -183,6 +183,10 @@ bool PacedWait::keepWaiting() {
     return !abandoned_;
 }
 
+bool OpenHttpClient() {
+    return LoadedCurl() != nullptr;
+}
+
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::string& unixSocketPath,
                      const PeerCheck& acceptPeer, const KeepWaiting& keepWaiting) {
     const FetchResult notSent{{}, FetchFailure::NotSent};

@@ -66,6 +66,10 @@ private:
     bool abandoned_ = false;
 };
 
+// Opens libcurl now rather than at the first fetch (about 4 ms, once a
+// process); false when it cannot be opened, every fetch then being NotSent.
+bool OpenHttpClient();
+
 // One HTTP/1.0 GET of an http `url` (over unixSocketPath when given): the body
 // whatever the status, as far as it came on a break or time-out, none when
 // nothing was sent or Unusable; `failure` tells which. No redirects, no

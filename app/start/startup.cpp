@@ -8,6 +8,7 @@
 #include "app/start/command_line.h"
 #include "app/start/quit_signals.h"
 #include "app/window/main_window.h"
+#include "client/fetch.h"
 #include "client/private_service.h"
 #include "client/window_presence.h"
 #include "save/atomic_write.h"
@@ -107,12 +108,14 @@ int RunQrGenerator(int& argc, char** argv) {
     CentreOnceFramed(*window);
     window->activateWindow();
     // Once the window is seen: the service then starts while the user types,
-    // ready for the first generate, and the temporary folder may hold many
-    // entries. The icon's seven sizes are decoded, and converted for the
-    // window manager, in about 2 ms; the frame shows it a moment later.
+    // ready for the first generate, as does libcurl (about 4 ms to load), and
+    // the temporary folder may hold many entries. The icon's seven sizes are
+    // decoded, and converted for the window manager, in about 2 ms; the frame
+    // shows it a moment later.
     new AfterFirstPaint(*window, [&service] {
         QApplication::setWindowIcon(AppIcon());
         qr::WakeService(service);
+        qr::OpenHttpClient();
         RemoveStaleDragFolders(DragFolderParent());
     });
     return app.exec();
