@@ -252,7 +252,10 @@ const std::string& PictureReaderProgram() {
 DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
                                     int rowBytes, const std::function<bool()>& keepWaiting) {
     const auto deadline = Clock::now() + kReaderWallLimit;
-    if (program.empty() || !rgb || width < 1 || height < 1 || rowBytes < 3 * width ||
+    DecoderReadings missing;
+    missing.readerMissing = true;
+    if (program.empty()) return missing;
+    if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width ||
         static_cast<long long>(width) * height > reader_protocol::kMaxPixels)
         return {};
     const Fd picture(AboveStandardStreams(memfd_create("qr-picture", MFD_CLOEXEC)));
@@ -264,7 +267,7 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     if (childEnd.get() < 0) return {};
     const pid_t pid = SpawnReader(program, picture.get(), childEnd.get());
     childEnd.reset();
-    if (pid < 0) return {};
+    if (pid < 0) return missing;
     const std::string said = CollectAnswer(answer.get(), deadline, keepWaiting);
     // Done, out of time or abandoned: either way it goes now, and is reaped.
     kill(pid, SIGKILL);
@@ -272,7 +275,7 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     DecoderReadings readings = reader_protocol::ParseRecords(said);
     // 127: the dynamic loader could not start it (a library missing).
-    readings.readerRan = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    readings.readerMissing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
     return readings;
 }
 

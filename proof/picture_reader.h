@@ -22,9 +22,10 @@ struct DecoderReadings {
     std::optional<SymbolGrid> grid;
     std::vector<std::string> zxing;
     std::vector<std::string> zbar;
-    // False when the reader program is missing or could not be started (its
-    // loader failing counts), so nothing was read either way.
-    bool readerRan = false;
+    // True when the reader program is missing or could not be started (its
+    // loader failing counts): nothing was read either way. A picture it does
+    // not take (past kMaxPixels) is not read, but the reader is not missing.
+    bool readerMissing = false;
 };
 
 // The processor time one reading may use, counted in the reader alone: a busy

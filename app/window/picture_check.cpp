@@ -21,7 +21,7 @@ PictureCheck Check(const std::uint8_t* rgb, int width, int height, int rowBytes,
     PictureCheck check;
     try {
         qr::DecoderReadings read = qr::ReadInReaderProcess(readerProgram, rgb, width, height, rowBytes, keepWaiting);
-        check.readerMissing = !read.readerRan;
+        check.readerMissing = read.readerMissing;
         std::optional<qr::SymbolGrid>& grid = read.grid;
         // Whatever a decoder finds besides, the upright symbol is what a
         // camera sees first.

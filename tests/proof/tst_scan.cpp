@@ -202,8 +202,11 @@ void TestScan::readerProcess() {
     const qr::DecoderReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
     QVERIFY(!missing.grid);
     QVERIFY(missing.zxing.empty());
-    QVERIFY(!missing.readerRan);
-    QVERIFY(grid.readerRan);
+    QVERIFY(missing.readerMissing);
+    QVERIFY(!grid.readerMissing);
+    // A picture past the reader's size is not read; the reader is not missing.
+    const std::vector<std::uint8_t> oversize(3 * std::size_t{4097} * 4096, 255);
+    QVERIFY(!qr::ReadInReaderProcess(qr::PictureReaderProgram(), oversize.data(), 4097, 4096, 3 * 4097).readerMissing);
 }
 
 // What the window takes from the reader's grid record: the grid whole, or
