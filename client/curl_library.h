@@ -1,5 +1,5 @@
-// libcurl's entry points as the fetch calls them, loaded at the first fetch
-// rather than at the program's start.
+// libcurl's entry points as the fetch calls them, opened once the program
+// has started (or at the first fetch) rather than linked.
 #pragma once
 
 #include <curl/curl.h>
