@@ -8,17 +8,10 @@
 namespace save {
 namespace {
 
-constexpr int kMinModules = 21;
-constexpr int kMaxModules = 177;
 constexpr std::uint8_t kDark = 0;
 constexpr std::uint8_t kLight = 255;
 
 }  // namespace
-
-bool IsWellFormed(const qr::ModuleMatrix& matrix) {
-    return matrix.modules >= kMinModules && matrix.modules <= kMaxModules &&
-           matrix.dark.size() == static_cast<std::size_t>(matrix.modules) * matrix.modules;
-}
 
 int ModulePixels(int modules, int width, int height) {
     return std::min(width, height) / (modules + 2 * kQuietModules);
@@ -32,7 +25,7 @@ int SmallestScannableSide(int modules) {
 // blurring into the symbol; the leftover pixels go around it.
 Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height) {
     const auto size = PixelBytes(width, height, 3);
-    if (!size || !IsWellFormed(matrix)) return {};
+    if (!size || !matrix.isWellFormed()) return {};
     const int modules = matrix.modules;
     const int modulePx = ModulePixels(modules, width, height);
     if (modulePx == 0) {

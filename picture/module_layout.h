@@ -13,10 +13,6 @@ inline constexpr int kQuietModules = 2;
 // Modules of fewer pixels may not scan once printed or shown on a screen.
 inline constexpr int kScannableModulePixels = 3;
 
-// Whether `matrix` is a square symbol's: 21 to 177 modules a side, one entry
-// each.
-bool IsWellFormed(const qr::ModuleMatrix& matrix);
-
 // The pixels a module gets in a width x height drawing: the largest whole
 // number that leaves kQuietModules on every side; 0 when not even one does.
 int ModulePixels(int modules, int width, int height);

@@ -9,6 +9,13 @@
 
 namespace qr {
 
+// The sides a QR symbol has: 21 to 177 modules, in steps of 4.
+inline constexpr int kMinModules = 21;
+inline constexpr int kMaxModules = 177;
+constexpr bool IsQrSide(int modules) {
+    return modules >= kMinModules && modules <= kMaxModules && (modules - kMinModules) % 4 == 0;
+}
+
 // `modules` x `modules` modules (21 to 177), row by row from the top left;
 // 1 is dark. Empty (modules 0) when nothing was proven.
 struct ModuleMatrix {
@@ -16,6 +23,10 @@ struct ModuleMatrix {
     std::vector<std::uint8_t> dark;
 
     bool isDark(int column, int row) const { return dark[static_cast<std::size_t>(row) * modules + column] != 0; }
+    // Whether the side is a QR symbol's and there is one entry a module.
+    bool isWellFormed() const {
+        return IsQrSide(modules) && dark.size() == static_cast<std::size_t>(modules) * modules;
+    }
     bool operator==(const ModuleMatrix&) const = default;
 };
 

@@ -144,7 +144,7 @@ std::optional<SymbolGrid> ParseGrid(std::string_view body) {
     if (body.size() < kGridFixedBytes) return std::nullopt;
     SymbolGrid grid;
     const std::uint32_t modules = GetUint32(body, 0);
-    if (modules < 21 || modules > 177 || (modules - 17) % 4 != 0) return std::nullopt;
+    if (modules > kMaxModules || !IsQrSide(static_cast<int>(modules))) return std::nullopt;
     grid.quietModules = static_cast<int>(std::min<std::uint32_t>(GetUint32(body, 4), 1u << 16));
     grid.foreignFinders = static_cast<int>(std::min<std::uint32_t>(GetUint32(body, 8), 1u << 16));
     std::memcpy(&grid.modulePixels, body.data() + 12, sizeof(double));

@@ -19,8 +19,6 @@ namespace {
 constexpr int kMaxFinders = 64;
 // Of the L-shaped triples of finder patterns, the ones read at most.
 constexpr int kMaxTriples = 8;
-constexpr int kMinModules = 21;
-constexpr int kMaxModules = 177;
 // The clean drawing the decoder reads.
 constexpr int kDrawnModulePx = 2;
 constexpr int kDrawnQuietModules = 4;
@@ -291,7 +289,7 @@ std::optional<std::vector<int>> TimingBounds(const Binary& binary, int first, in
     edges.push_back(end);
     const int runs = static_cast<int>(edges.size()) - 1;
     const int modules = runs + 12;
-    if (modules < kMinModules || modules > kMaxModules || (modules - kMinModules) % 4 != 0) return std::nullopt;
+    if (!IsQrSide(modules)) return std::nullopt;
     const auto fits = [&](int run, double expected) {
         const int length = edges[run + 1] - edges[run];
         return length >= expected * 0.5 && length <= expected * 1.6 + 1;

@@ -50,7 +50,7 @@ std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::str
     if (!image) return PictureFailure::NotAnImage;
     const PictureSize size =
         RequestedPictureSize(widthText, heightText).value_or(PictureSize{image->width, image->height});
-    if (matrix && IsWellFormed(*matrix))
+    if (matrix && matrix->isWellFormed())
         image = DrawModuleMatrix(*matrix, size.width, size.height);
     else if (size.width != image->width || size.height != image->height)
         image = ScaleNearest(*image, size.width, size.height);
