@@ -12,7 +12,7 @@
 #   programs under /opt keeps its own service beside the package's, neither
 #   restarting the other's; the services end within seconds of the last
 #   window going (killed) and leave nothing behind, and a missing service
-#   program is reported at once;
+#   program, or picture reader, is reported at once;
 # - without XDG_RUNTIME_DIR, while another account holds the fallback
 #   folder /tmp/qrgen-<uid>-<tag> open to all: the same picture, and nothing
 #   left once the window is closed;
@@ -212,6 +212,10 @@ click() { as_alice xdotool windowactivate --sync "$1" mousemove --window "$1" "$
 generate_and_read() {
     click "$1" 556 180
     sleep 2
+    read_window "$1"
+}
+# What zbar reads in a screenshot of window $1.
+read_window() {
     as_alice sh -c "xwd -silent -id $1 > /tmp/screen.xwd"
     zbarimg --raw -q --nodbus -Sbinary "$root/tmp/screen.xwd" 2>/dev/null || true
 }
@@ -335,6 +339,25 @@ wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did
 wait_until 2 runtime_empty || fail "the window left $(ls -AR "$root$runtime")"
 mv "$root/tmp/service-program" "$root$service_program"
 say "a missing service program was reported after $waited_ms ms, and the closed window left nothing"
+
+# A broken installation: the picture reader is missing. The picture comes, and
+# a box says at once that it could not be checked.
+reader_program=/usr/libexec/qrgen/qr-picture-reader
+mv "$root$reader_program" "$root/tmp/reader-program"
+open_window XDG_RUNTIME_DIR="$runtime"
+clicked=$(date +%s%N)
+click "$window" 556 180
+wait_until 5 find_error || fail "a missing picture reader gave no error"
+waited_ms=$((($(date +%s%N) - clicked) / 1000000))
+[ "$waited_ms" -lt 3000 ] || fail "the missing picture reader was reported after $waited_ms ms"
+as_alice xdotool windowactivate --sync "$error" key Return
+shown=$(read_window "$window")
+[ "$shown" = "$default_text" ] || fail "without its reader the window shows no QR picture (read: $shown)"
+close_window "$window"
+wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did not close"
+wait_until 20 no_service || fail "a service still runs 20 s after the window closed: $(services)"
+mv "$root/tmp/reader-program" "$root$reader_program"
+say "a missing picture reader was reported after $waited_ms ms; the picture stayed shown"
 
 # ---- Without a runtime folder, another account first in /tmp -----------------
 taken=/tmp/qrgen-$uid-$tag

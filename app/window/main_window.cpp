@@ -197,8 +197,8 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
         platform_.messageBox(GenerateFailedMessage(reply), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
     else if (!shownCheck_.matches)
-        platform_.messageBox(std::string(shownCheck_.readerMissing ? kReaderMissingText : kMismatchText),
-                             msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
+        platform_.messageBox(std::string(UnprovenText(shownCheck_)), msgbox::kStopIcon,
+                             std::string(msgbox::kErrorTitle));
 }
 
 void MainWindow::showSharpModules() {

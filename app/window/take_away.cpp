@@ -37,6 +37,10 @@ std::string SizeText(int width, int height) {
 
 }  // namespace
 
+std::string_view UnprovenText(const PictureCheck& check) {
+    return check.readerMissing ? kReaderMissingText : kMismatchText;
+}
+
 std::string MayNotScanNote(int smallestSide) {
     return "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 " + SizeText(smallestSide, smallestSide) +
            "。";

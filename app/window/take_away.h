@@ -25,6 +25,10 @@ inline constexpr std::string_view kReaderMissingText =
 inline constexpr std::string_view kReaderMissingNote = "注意：二维码图片未经核对，请重新安装二维码生成器。";
 inline constexpr std::string_view kMayNotScanNote = "注意：二维码图片在这个大小下可能无法扫描。";
 
+// What the box says of a picture that did not match: kReaderMissingText when
+// the reader could not run, else kMismatchText.
+std::string_view UnprovenText(const PictureCheck& check);
+
 // "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
 std::string MayNotScanNote(int smallestSide);
 // "注意：图片大小应在 1 到 4096 之间，已使用原图大小 W×H。"

@@ -221,6 +221,7 @@ void TestPictureCheck::readerMissing() {
     QCOMPARE(check.matches, false);
     QCOMPARE(check.readerMissing, missing);
     QCOMPARE(check.matrix.has_value(), false);
+    QCOMPARE(UnprovenText(check), missing ? kReaderMissingText : kMismatchText);
 }
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
