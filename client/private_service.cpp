@@ -287,11 +287,14 @@ std::string DefaultServiceBase() {
     return QRGEN_SERVICE_BASE;
 }
 
+// Normalised: the path is compared with the one the kernel gives a running
+// service's program.
 std::vector<std::string> ServiceProgramCandidates(const std::string& executable) {
-    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
-    const auto normal = [](const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); };
-    return {normal(folder + QRGEN_LIBEXEC_FROM_BIN "/qr-image-service"),
-            normal(folder + "../service/qr-image-service")};
+    std::vector<std::string> candidates =
+        qrservice::HelperProgramCandidates(executable, "qr-image-service", {"../service"});
+    for (std::string& candidate : candidates)
+        candidate = std::filesystem::path(candidate).lexically_normal().string();
+    return candidates;
 }
 
 PrivateService PrivateServiceFor(const ServicePlaces& places, const std::string& program) {
@@ -302,14 +305,9 @@ ServiceRoute DesktopServiceRoute() {
 #if QRGEN_PRIVATE_SERVICE
     const qrservice::ProgramFile self = qrservice::ThisProgram();
     const std::vector<std::string> candidates = ServiceProgramCandidates(self.path);
+    std::string program = qrservice::FirstRunnable(candidates);
     // Not found: the installed place, which the failure then names.
-    std::string program = candidates.front();
-    for (const std::string& candidate : candidates) {
-        if (access(candidate.c_str(), X_OK) == 0) {
-            program = candidate;
-            break;
-        }
-    }
+    if (program.empty()) program = candidates.front();
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     PrivateService service =
         PrivateServiceFor({.runtimeDir = runtimeDir ? runtimeDir : "", .cacheDir = UserCacheDir()}, program);

@@ -230,18 +230,13 @@ DecoderReadings ParseRecords(const std::string& answer) {
 }  // namespace reader_protocol
 
 std::vector<std::string> PictureReaderCandidates(const std::string& executable) {
-    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
-    return {folder + QRGEN_LIBEXEC_FROM_BIN "/qr-picture-reader", folder + "../proof/qr-picture-reader",
-            folder + "../../proof/qr-picture-reader"};
+    return qrservice::HelperProgramCandidates(executable, "qr-picture-reader", {"../proof", "../../proof"});
 }
 
 const std::string& PictureReaderProgram() {
     static const std::string program = [] {
         const std::string executable = qrservice::ThisProgramPath();
-        if (executable.empty()) return std::string();
-        for (const std::string& candidate : PictureReaderCandidates(executable))
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        return std::string();
+        return executable.empty() ? std::string() : qrservice::FirstRunnable(PictureReaderCandidates(executable));
     }();
     return program;
 }

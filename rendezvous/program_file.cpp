@@ -62,4 +62,19 @@ bool ProgramFileReplaced(const ProgramFile& program) {
     return !program.path.empty() && IdentityOf(program.path) != program.startedFrom;
 }
 
+std::vector<std::string> HelperProgramCandidates(const std::string& executable, const std::string& name,
+                                                 const std::vector<std::string>& buildFolders) {
+    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
+    std::vector<std::string> candidates{folder + QRGEN_LIBEXEC_FROM_BIN "/" + name};
+    for (const std::string& buildFolder : buildFolders)
+        candidates.push_back(folder + buildFolder + "/" + name);
+    return candidates;
+}
+
+std::string FirstRunnable(const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates)
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    return {};
+}
+
 }  // namespace qrservice

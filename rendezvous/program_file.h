@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qrservice {
 
@@ -42,6 +43,17 @@ std::string ThisProgramPath();
 // This process's own program: the path it runs from and the file it runs;
 // neither when /proc cannot tell.
 ProgramFile ThisProgram();
+
+// Where the installation of the program at `executable` keeps its helper
+// program `name`: its libexec/qrgen folder, reached from the executable's bin
+// folder (so a relocated installation finds its own), then each of
+// `buildFolders`, relative to the executable's folder as a build tree lays
+// them out. Joined, not normalised.
+std::vector<std::string> HelperProgramCandidates(const std::string& executable, const std::string& name,
+                                                 const std::vector<std::string>& buildFolders);
+
+// The first of `candidates` that can be run; "" when none can.
+std::string FirstRunnable(const std::vector<std::string>& candidates);
 
 // The file `path` names now, as a program started from it would record it.
 ProgramFile ProgramAt(const std::string& path);
