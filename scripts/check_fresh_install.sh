@@ -325,38 +325,40 @@ wait_until 2 runtime_empty || fail "the services left $(ls -AR "$root$runtime")"
 [ "$(home_files)" = "$before" ] || fail "files changed in the home folder: $(diff <(echo "$before") <(home_files))"
 say "the service ended after the last window and left nothing; nothing was written into the home folder"
 
-# A broken installation: the service program is missing.
-mv "$root$service_program" "$root/tmp/service-program"
-open_window XDG_RUNTIME_DIR="$runtime"
-clicked=$(date +%s%N)
-click "$window" 556 180
-wait_until 5 find_error || fail "a missing service program gave no error"
-waited_ms=$((($(date +%s%N) - clicked) / 1000000))
-[ "$waited_ms" -lt 3000 ] || fail "the missing service program was reported after $waited_ms ms"
-as_alice xdotool windowactivate --sync "$error" key Return
-close_window "$window"
-wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did not close"
+# A broken installation: with the installed program $1 moved away (named $2 in
+# failures), a window is opened and 生成二维码 pressed; fails unless an error
+# box comes within 3 s. The box is closed, the window left open, and the
+# program's time to report it left in waited_ms.
+generate_without() {
+    mv "$root$1" "$root/tmp/moved-away"
+    open_window XDG_RUNTIME_DIR="$runtime"
+    local clicked
+    clicked=$(date +%s%N)
+    click "$window" 556 180
+    wait_until 5 find_error || fail "a missing $2 gave no error"
+    waited_ms=$((($(date +%s%N) - clicked) / 1000000))
+    [ "$waited_ms" -lt 3000 ] || fail "the missing $2 was reported after $waited_ms ms"
+    as_alice xdotool windowactivate --sync "$error" key Return
+}
+# Closes the window and puts program $1 back.
+close_and_restore() {
+    close_window "$window"
+    wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did not close"
+    mv "$root/tmp/moved-away" "$root$1"
+}
+
+generate_without "$service_program" "service program"
+close_and_restore "$service_program"
 wait_until 2 runtime_empty || fail "the window left $(ls -AR "$root$runtime")"
-mv "$root/tmp/service-program" "$root$service_program"
 say "a missing service program was reported after $waited_ms ms, and the closed window left nothing"
 
-# A broken installation: the picture reader is missing. The picture comes, and
-# a box says at once that it could not be checked.
+# The picture comes, and the box says it could not be checked.
 reader_program=/usr/libexec/qrgen/qr-picture-reader
-mv "$root$reader_program" "$root/tmp/reader-program"
-open_window XDG_RUNTIME_DIR="$runtime"
-clicked=$(date +%s%N)
-click "$window" 556 180
-wait_until 5 find_error || fail "a missing picture reader gave no error"
-waited_ms=$((($(date +%s%N) - clicked) / 1000000))
-[ "$waited_ms" -lt 3000 ] || fail "the missing picture reader was reported after $waited_ms ms"
-as_alice xdotool windowactivate --sync "$error" key Return
+generate_without "$reader_program" "picture reader"
 shown=$(read_window "$window")
 [ "$shown" = "$default_text" ] || fail "without its reader the window shows no QR picture (read: $shown)"
-close_window "$window"
-wait_until 10 eval '! kill -0 "$window_pid" 2>/dev/null' || fail "the window did not close"
+close_and_restore "$reader_program"
 wait_until 20 no_service || fail "a service still runs 20 s after the window closed: $(services)"
-mv "$root/tmp/reader-program" "$root$reader_program"
 say "a missing picture reader was reported after $waited_ms ms; the picture stayed shown"
 
 # ---- Without a runtime folder, another account first in /tmp -----------------
