@@ -18,6 +18,13 @@ constexpr int kBoxHeight = 18;
 constexpr int kBoxSpacing = 2;
 constexpr int kIconSize = 16;
 constexpr int kGap = 4;
+// A dialog's outline: with no frame or shadow of the compositor's, a box
+// over the window would blend into it.
+constexpr int kOutline = 1;
+
+QColor OutlineColour(const QWidget& dialog) {
+    return dialog.palette().color(QPalette::Shadow);
+}
 
 enum class Glyph { Minimize, Close };
 
@@ -104,6 +111,15 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         if (kind_ == CaptionBarKind::Dialog) setGeometry(0, 0, window_.width(), kCaptionBarHeight);
         break;
+    // Under the dialog's children, which its margins keep off the outline;
+    // the bar draws its own stretch.
+    case QEvent::Paint:
+        if (kind_ == CaptionBarKind::Dialog) {
+            QPainter painter(&window_);
+            painter.setPen(OutlineColour(window_));
+            painter.drawRect(window_.rect().adjusted(0, 0, -kOutline, -kOutline));
+        }
+        break;
     default: break;
     }
     return false;
@@ -131,6 +147,11 @@ void CaptionBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Button));
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    if (kind_ == CaptionBarKind::Dialog) {
+        painter.setPen(OutlineColour(window_));
+        painter.drawPolyline(QPolygon(
+            {QPoint(0, height() - 1), QPoint(0, 0), QPoint(width() - 1, 0), QPoint(width() - 1, height() - 1)}));
+    }
     window_.windowIcon().paint(&painter, iconRect());
     QFont bold = font();
     bold.setBold(true);
@@ -165,8 +186,6 @@ void FrameDialog(QWidget& dialog, Frame frame) {
     if (frame != Frame::OwnCaptionBar) return;
     dialog.setWindowFlag(Qt::FramelessWindowHint);
     // The layout, and with it the dialog's size, counts the margins.
-    QMargins margins = dialog.contentsMargins();
-    margins.setTop(margins.top() + kCaptionBarHeight);
-    dialog.setContentsMargins(margins);
+    dialog.setContentsMargins(dialog.contentsMargins() + QMargins(kOutline, kCaptionBarHeight, kOutline, kOutline));
     new CaptionBar(dialog, CaptionBarKind::Dialog);
 }

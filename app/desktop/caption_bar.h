@@ -55,6 +55,7 @@ private:
 };
 
 // Frames `dialog`, a top-level not yet shown, its widgets in its layout: with
-// Frame::OwnCaptionBar frameless under a Dialog CaptionBar, kCaptionBarHeight
-// taller; with Frame::System unchanged.
+// Frame::OwnCaptionBar frameless under a Dialog CaptionBar and inside a
+// one-pixel outline in its palette's shadow colour, kCaptionBarHeight + 1
+// taller and 2 wider; with Frame::System unchanged.
 void FrameDialog(QWidget& dialog, Frame frame);

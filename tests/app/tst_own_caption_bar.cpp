@@ -189,10 +189,26 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     QCOMPARE(Bar(*box)->geometry(), QRect(0, 0, box->width(), kCaptionBarHeight));
+    const QRect inside = box->rect().adjusted(1, kCaptionBarHeight, -1, -1);
     for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == Bar(*box) || !child->isVisible()) continue;
-        QVERIFY2(child->y() >= kCaptionBarHeight && box->rect().contains(child->geometry()),
-                 qPrintable(child->objectName()));
+        QVERIFY2(inside.contains(child->geometry()), qPrintable(child->objectName()));
+    }
+    // With no frame of the compositor's, a one-pixel outline all round, over
+    // the bar's edge too, in a colour apart from the box's face.
+    const QImage shot = box->grab().toImage();
+    const QColor outline = box->palette().color(QPalette::Shadow);
+    QVERIFY(qAbs(qGray(outline.rgb()) - qGray(box->palette().color(QPalette::Window).rgb())) > 96);
+    const qreal scale = shot.devicePixelRatio();
+    for (const QPoint& edge :
+         {QPoint(box->width() / 2, 0), QPoint(box->width() / 2, box->height() - 1), QPoint(0, kCaptionBarHeight / 2),
+          QPoint(0, box->height() / 2), QPoint(box->width() - 1, kCaptionBarHeight / 2),
+          QPoint(box->width() - 1, box->height() / 2)}) {
+        const QColor painted = shot.pixelColor((edge.toPointF() * scale).toPoint());
+        QVERIFY2(
+            painted.rgb() == outline.rgb(),
+            qPrintable(
+                QStringLiteral("%1,%2: %3 not %4").arg(edge.x()).arg(edge.y()).arg(painted.name(), outline.name())));
     }
 }
 
@@ -220,18 +236,22 @@ void TestOwnCaptionBar::boxBarOffersCloseAlone() {
 }
 
 void TestOwnCaptionBar::boxCloses_data() {
+    QTest::addColumn<Frame>("frame");
     QTest::addColumn<Way>("way");
-    QTest::newRow("close box") << Way::CloseBox;
-    QTest::newRow("menu entry") << Way::MenuEntry;
-    QTest::newRow("Esc") << Way::Escape;
-    QTest::newRow("Enter") << Way::Enter;
-    QTest::newRow("Alt+F4") << Way::AltF4;
+    QTest::newRow("close box") << Frame::OwnCaptionBar << Way::CloseBox;
+    QTest::newRow("menu entry") << Frame::OwnCaptionBar << Way::MenuEntry;
+    QTest::newRow("Esc") << Frame::OwnCaptionBar << Way::Escape;
+    QTest::newRow("Enter") << Frame::OwnCaptionBar << Way::Enter;
+    QTest::newRow("Alt+F4") << Frame::OwnCaptionBar << Way::AltF4;
+    QTest::newRow("Enter, system frame") << Frame::System << Way::Enter;
 }
 
-// Every way ends the box as its OK button does.
+// Every way ends the box as its OK button does; Enter presses the default
+// button in every frame.
 void TestOwnCaptionBar::boxCloses() {
+    QFETCH(Frame, frame);
     QFETCH(Way, way);
-    const auto box = MakeMessageBox("生成二维码失败。", msgbox::kStopIcon, "错误", Frame::OwnCaptionBar);
+    const auto box = MakeMessageBox("生成二维码失败。", msgbox::kStopIcon, "错误", frame);
     const QSignalSpy finished(box.get(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));

@@ -3,7 +3,8 @@
 // offers no maximize; maximize and fullscreen requests, as the compositor's
 // keys send them, and a new size, as a drag on an edge would bring it,
 // neither end the program nor change the window's size. An error box draws
-// the same bar and asks for no title bar of Qt's. A headless sway, run as an
+// the same bar and asks for no title bar of Qt's, as does the folder dialog,
+// which fits on the screen at a large desktop font. A headless sway, run as an
 // ordinary user, floats the window at its own size and gets it back from
 // fullscreen.
 // Skips when weston, sway or Qt's Wayland plugin is missing.
@@ -26,9 +27,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -232,24 +233,39 @@ int ShowAndRequest(int argc, char** argv, std::string_view request) {
                : 1;
 }
 
-// Child mode: an error box as the program shows it, on the Wayland display of
-// the environment. Once the compositor shows it, prints its size ("600x100")
-// and closes it by its caption bar's close box; ends 0 when the box closed so,
-// 4 when it did not show within 20 seconds.
-int ShowMessageBox(int argc, char** argv) {
+// Child mode: a dialog as the program shows it ("message-box": an error box;
+// "folder-dialog": the folder picker, under a 20-point desktop font), on the
+// Wayland display of the environment. Once the compositor shows it, prints
+// its size and the screen's available size ("600x100 1024x640") and closes it
+// by its caption bar's close box, the bar's only box; ends 0 when the dialog
+// closed so, 4 when it did not show within 20 seconds or offered more.
+int ShowDialog(int argc, char** argv, std::string_view dialog) {
+    // A headless weston has no keyboard, and Qt 6.4's Wayland input method
+    // dies there when a text box takes the focus, as the folder dialog's does.
+    if (dialog == "folder-dialog") qputenv("QT_IM_MODULE", "compose");
     QApplication app(argc, argv);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
+    QFont desktop = QApplication::font();
+    desktop.setPointSize(20);
+    if (dialog == "folder-dialog") QApplication::setFont(desktop);
     QSize shown;
+    QSize screen;
     QTimer poll;
     poll.callOnTimeout([&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* box = QApplication::activeModalWidget();
         if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
         poll.stop();
-        shown = box->size();
+        QStringList boxes;
+        QAbstractButton* close = nullptr;
         for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
-            if (button->parentWidget()->objectName() == u"标题栏" && button->accessibleName() == u"关闭")
-                QTest::mouseClick(button, Qt::LeftButton);
+            if (button->parentWidget()->objectName() != u"标题栏") continue;
+            boxes << button->accessibleName();
+            close = button;
         }
+        if (boxes != QStringList{QStringLiteral("关闭")}) return;
+        shown = box->size();
+        screen = box->screen()->availableGeometry().size();
+        QTest::mouseClick(close, Qt::LeftButton);
     });
     poll.start(50);
     bool timedOut = false;
@@ -257,9 +273,13 @@ int ShowMessageBox(int argc, char** argv) {
         timedOut = true;
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
-    DesktopPlatform().messageBox("生成二维码失败。\n二维码服务没有响应。", msgbox::kStopIcon, "错误");
+    DesktopPlatform platform;
+    if (dialog == "folder-dialog")
+        platform.pickFolder("选择文件夹：");
+    else
+        platform.messageBox("生成二维码失败。\n二维码服务没有响应。", msgbox::kStopIcon, "错误");
     if (!shown.isValid() || timedOut) return 4;
-    std::printf("%dx%d\n", shown.width(), shown.height());
+    std::printf("%dx%d %dx%d\n", shown.width(), shown.height(), screen.width(), screen.height());
     return 0;
 }
 
@@ -385,7 +405,8 @@ private slots:
     void refusedStatesKeepTheProgram_data();
     void refusedStatesKeepTheProgram();
     void captionBarOffersNoMaximize();
-    void messageBoxDrawsItsOwnBar();
+    void dialogDrawsItsOwnBar_data();
+    void dialogDrawsItsOwnBar();
     void swayFloatsTheWindow();
 };
 
@@ -457,26 +478,42 @@ void TestWayland::captionBarOffersNoMaximize() {
     QVERIFY(!child.errors.contains(".set_fullscreen("));
 }
 
-// Qt's own title bar would offer a maximize that does nothing: the box asks
-// for no decoration of Qt's (its window geometry is the box itself, no
-// margins around it), has a size the compositor may not change, and closes
-// by its own bar.
-void TestWayland::messageBoxDrawsItsOwnBar() {
+void TestWayland::dialogDrawsItsOwnBar_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::newRow("message box") << "message-box" << true;
+    QTest::newRow("folder dialog") << "folder-dialog" << false;
+}
+
+// Qt's own title bar would offer a maximize: the dialog asks for no
+// decoration of Qt's (its window geometry is the dialog itself, no margins
+// around it), never for a maximized state, and closes by its own bar, which
+// offers close alone. A message box has a size the compositor may not
+// change; the folder dialog fits on the screen at a large desktop font.
+void TestWayland::dialogDrawsItsOwnBar() {
+    QFETCH(QString, dialog);
+    QFETCH(bool, fixedSize);
     const HeadlessWeston weston;
     if (!weston.running()) QSKIP("needs weston");
-    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--message-box")}, true);
-    QVERIFY2(child.finished, "the box did not answer within 30 seconds");
+    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--dialog"), dialog}, true);
+    QVERIFY2(child.finished, "the dialog did not answer within 30 seconds");
     if (child.exitCode == kNoWaylandPlugin) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
     QVERIFY2(child.exitCode == 0, child.output.constData());
-    const QList<QByteArray> size = child.output.trimmed().split('x');
+    const QList<QByteArray> sizes = child.output.trimmed().split(' ');
+    QCOMPARE(sizes.size(), 2);
+    const QList<QByteArray> size = sizes[0].split('x');
+    const QList<QByteArray> screen = sizes[1].split('x');
     QCOMPARE(size.size(), 2);
+    QCOMPARE(screen.size(), 2);
     const QByteArray width = size[0];
     const QByteArray height = size[1];
     QVERIFY2(child.errors.contains(".set_window_geometry(0, 0, " + width + ", " + height + ")"),
              child.errors.constData());
+    QVERIFY(!child.errors.contains(".set_maximized("));
+    QVERIFY2(width.toInt() <= screen[0].toInt() && height.toInt() <= screen[1].toInt(), sizes[0] + " on " + sizes[1]);
+    if (!fixedSize) return;
     QVERIFY(child.errors.contains(".set_min_size(" + width + ", " + height + ")"));
     QVERIFY(child.errors.contains(".set_max_size(" + width + ", " + height + ")"));
-    QVERIFY(!child.errors.contains(".set_maximized("));
 }
 
 // sway tiles every window but one whose minimum and maximum sizes are
@@ -516,7 +553,7 @@ int main(int argc, char** argv) {
         TestCaptionBar checks;
         return QTest::qExec(&checks, 1, argv);
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--message-box") return ShowMessageBox(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--dialog") return ShowDialog(argc, argv, argv[2]);
     if (argc == 2 && std::string_view(argv[1]) == "--show") {
         QApplication app(argc, argv);
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
