@@ -1,5 +1,6 @@
 #include "app/desktop/caption_bar.h"
 
+#include "app/desktop/x11_window_manager.h"
 #include "app/widgets/controls.h"
 
 #include <QContextMenuEvent>
@@ -66,9 +67,18 @@ private:
 }  // namespace
 
 // Qt 6.4's own Wayland title bar always offers maximize and a resizable
-// edge.
+// edge. Other compositors built on wlroots frame X windows (labwc, wayfire)
+// or name no session: only sway's is known to leave them bare.
+Frame FrameFor(const QString& platformName, const QString& x11WindowManager, const QProcessEnvironment& environment) {
+    if (platformName.startsWith(QLatin1String("wayland"))) return Frame::OwnCaptionBar;
+    const bool swaysXWayland = platformName == QLatin1String("xcb") &&
+                               x11WindowManager == QLatin1String("wlroots wm") &&
+                               !environment.value(QStringLiteral("SWAYSOCK")).isEmpty();
+    return swaysXWayland ? Frame::OwnCaptionBar : Frame::System;
+}
+
 Frame FrameOnThisPlatform() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Frame::OwnCaptionBar : Frame::System;
+    return FrameFor(QGuiApplication::platformName(), X11WindowManagerName(), QProcessEnvironment::systemEnvironment());
 }
 
 // The system menu holds the boxes' entries; Alt+Space opens it below the

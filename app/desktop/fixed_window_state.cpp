@@ -1,6 +1,7 @@
 #include "app/desktop/fixed_window_state.h"
 
 #include "app/desktop/caption_bar.h"
+#include "app/desktop/x11_window_manager.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -11,26 +12,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
 namespace {
-
-xcb_connection_t* X11Connection() {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 // Undoes every maximize and fullscreen request, whoever sends it (the
 // window manager, its keys, a title bar), and on Wayland every size the
@@ -39,22 +25,30 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 // `window`, whose client size is `size`.
 class FixedWindowState : public QObject, public QAbstractNativeEventFilter {
 public:
-    FixedWindowState(QWidget& window, QSize size, bool onWayland);
+    FixedWindowState(QWidget& window, QSize size, bool onWayland, bool compositorOnX11);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // X11: some window managers (fluxbox) delete the state property when
     // they drop a state, after which Qt reports their next fullscreen
-    // state to nobody; the property itself is read here instead.
+    // state to nobody; the property itself is read here instead. With the
+    // compositor as manager, the sizes it gives the window are read too.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void leaveRefusedStateOnWayland();
     void askX11ManagerToDropStates();
+    void answerCompositorSizeOnX11(QSize size);
+    void askOwnSizeOnX11();
 
     QWidget& window_;
     QSize size_;
     bool onWayland_;
+    // X11 with the compositor as window manager (sway's XWayland), which
+    // sizes the window itself: since it last gave the window its own size,
+    // the window has asked for it back.
+    bool compositorOnX11_;
+    bool askedOwnSize_ = false;
     // Wayland: between asking to leave a state and the compositor's answer,
     // the window must keep the size it was given.
     bool leaving_ = false;
@@ -73,8 +67,9 @@ QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     const bool ownCaptionBar = frame == Frame::OwnCaptionBar;
     QWidget* clientArea = &window;
-    // Qt 6.4's own Wayland title bar offers maximize whatever the flags: there
-    // the window draws its own caption bar, and the controls lie below it.
+    // Qt 6.4's own Wayland title bar offers maximize whatever the flags, and
+    // sway's XWayland gives no title bar at all: there the window draws its
+    // own caption bar, and the controls lie below it.
     if (ownCaptionBar) {
         window.setWindowFlag(Qt::FramelessWindowHint);
         // As wide as the layout, whatever size a compositor imposes for a
@@ -89,19 +84,19 @@ QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     // Tiling compositors (sway) float a window whose minimum and maximum
     // sizes are equal, at its own size, and decide so when it first appears.
     window.setFixedSize(windowSize);
-    new FixedWindowState(window, windowSize, onWayland);
+    new FixedWindowState(window, windowSize, onWayland, !onWayland && ownCaptionBar);
     return *clientArea;
 }
 
-FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland)
-    : QObject(&window), window_(window), size_(size), onWayland_(onWayland) {
+FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland, bool compositorOnX11)
+    : QObject(&window), window_(window), size_(size), onWayland_(onWayland), compositorOnX11_(compositorOnX11) {
     window.installEventFilter(this);
     const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (xcb_connection_t* connection = onX11 ? X11Connection() : nullptr) {
-        netWmState_ = Atom(connection, "_NET_WM_STATE");
-        refused_[0] = Atom(connection, "_NET_WM_STATE_FULLSCREEN");
-        refused_[1] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-        refused_[2] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        netWmState_ = InternAtom(connection, "_NET_WM_STATE");
+        refused_[0] = InternAtom(connection, "_NET_WM_STATE_FULLSCREEN");
+        refused_[1] = InternAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+        refused_[2] = InternAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }
@@ -133,6 +128,29 @@ bool FixedWindowState::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+// sway 1.7 sizes a floating X window to every frame it shows: a frame drawn
+// at the fullscreen size but shown after the fullscreen ended leaves the
+// window that large, off the screen's edges, until the window asks for its
+// own size, which a floating window gets. Asked once until the compositor
+// gives it back: a tile's size it imposes again, and the window keeps that.
+void FixedWindowState::answerCompositorSizeOnX11(QSize size) {
+    if (size == size_) {
+        askedOwnSize_ = false;
+        return;
+    }
+    // Once Qt has taken the size: a resize to the size Qt still holds would
+    // ask for nothing.
+    QTimer::singleShot(0, this, &FixedWindowState::askOwnSizeOnX11);
+}
+
+void FixedWindowState::askOwnSizeOnX11() {
+    if (askedOwnSize_ || window_.size() == size_ ||
+        (window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    askedOwnSize_ = true;
+    window_.resize(size_);
+}
+
 void FixedWindowState::leaveRefusedStateOnWayland() {
     if (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         window_.setWindowState(window_.windowState() & Qt::WindowMinimized);
@@ -153,6 +171,12 @@ void FixedWindowState::leaveRefusedStateOnWayland() {
 bool FixedWindowState::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (compositorOnX11_ && (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window == window_.internalWinId())
+            answerCompositorSizeOnX11(QSize(configure->width, configure->height));
+        return false;
+    }
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
     const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (property->atom != netWmState_ || property->state != XCB_PROPERTY_NEW_VALUE ||

@@ -1,11 +1,12 @@
 // The frames of the window and of the message boxes, each built as on Wayland
 // alone (their own caption bar) and as on X11 (the window manager's frame),
 // here offscreen: a headless weston has no keyboard, and Qt 6.4's Wayland
-// input method dies there when a text box gains the focus. With its own bar,
-// Alt+Space opens the bar's menu and Alt+F4 closes the window, whatever has
-// the focus; in the window manager's frame both keys reach the focused field.
-// A message box with its own bar shows what it showed before, offers close
-// alone and closes by its bar and its keys.
+// input method dies there when a text box gains the focus. Which desktops get
+// the own bar. With its own bar, Alt+Space opens the bar's menu and Alt+F4
+// closes the window, whatever has the focus; in the window manager's frame
+// both keys reach the focused field. A message box with its own bar shows what
+// it showed before inside an outline, offers close alone and closes by its bar
+// and its keys.
 #include "app/desktop/caption_bar.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/desktop/fixed_window_state.h"
@@ -88,6 +89,8 @@ class TestOwnCaptionBar : public QObject {
     Q_OBJECT
 
 private slots:
+    void frameFor_data();
+    void frameFor();
     void windowKeys_data();
     void windowKeys();
     void boxShowsWhatItShowed_data();
@@ -96,6 +99,39 @@ private slots:
     void boxCloses_data();
     void boxCloses();
 };
+
+void TestOwnCaptionBar::frameFor_data() {
+    // clang-format off
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<Frame>("frame");
+    const QStringList sway{"SWAYSOCK=/run/user/1000/sway-ipc.1000.1.sock", "WAYLAND_DISPLAY=wayland-1"};
+    QTest::newRow("wayland") << "wayland" << "" << sway << Frame::OwnCaptionBar;
+    QTest::newRow("wayland-egl") << "wayland-egl" << "" << QStringList() << Frame::OwnCaptionBar;
+    QTest::newRow("sway's xwayland") << "xcb" << "wlroots wm" << sway << Frame::OwnCaptionBar;
+    QTest::newRow("other wlroots compositor") << "xcb" << "wlroots wm" << QStringList{"WAYLAND_DISPLAY=wayland-1"}
+                                              << Frame::System;
+    QTest::newRow("openbox") << "xcb" << "Openbox" << QStringList() << Frame::System;
+    QTest::newRow("openbox started from sway") << "xcb" << "Openbox" << sway << Frame::System;
+    QTest::newRow("no manager") << "xcb" << "" << sway << Frame::System;
+    QTest::newRow("empty SWAYSOCK") << "xcb" << "wlroots wm" << QStringList{"SWAYSOCK="} << Frame::System;
+    QTest::newRow("offscreen") << "offscreen" << "" << sway << Frame::System;
+    // clang-format on
+}
+
+// sway gives X windows no close box, menu or Alt+F4; an X11 window manager,
+// even one run nested in a sway session, does.
+void TestOwnCaptionBar::frameFor() {
+    QFETCH(QString, platform);
+    QFETCH(QString, manager);
+    QFETCH(QStringList, environment);
+    QFETCH(Frame, frame);
+    QProcessEnvironment variables;
+    for (const QString& setting : environment)
+        variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    QCOMPARE(FrameFor(platform, manager, variables), frame);
+}
 
 void TestOwnCaptionBar::windowKeys_data() {
     // clang-format off
