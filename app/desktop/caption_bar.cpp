@@ -1,5 +1,6 @@
 #include "app/desktop/caption_bar.h"
 
+#include "app/desktop/layout_font.h"
 #include "app/desktop/x11_window_manager.h"
 #include "app/widgets/controls.h"
 
@@ -92,6 +93,9 @@ CaptionBar::CaptionBar(QWidget& window, CaptionBarKind kind)
       closeBox_(new CaptionBox(Glyph::Close, QStringLiteral("关闭"), this)),
       systemMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("标题栏"));
+    // The bar's height is fixed: in the layout font its caption fits it at
+    // any desktop font size, a dialog's too.
+    setFont(LayoutFont(font()));
     // Minimizing asks the compositor (xdg_toplevel set_minimized); closing is
     // the window's own close, never refused.
     if (minimizeBox_) {

@@ -24,7 +24,7 @@ std::unique_ptr<QFileDialog> MakeFolderDialog(const std::string& title, QWidget*
     dialog->setFont(LayoutFont(QApplication::font()));
     FrameDialog(*dialog, frame);
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    dialog->resize(dialog->sizeHint().boundedTo(screen->availableGeometry().size()));
+    dialog->setMaximumSize(screen->availableGeometry().size());
     return dialog;
 }
 

@@ -10,6 +10,7 @@
 #include "app/desktop/caption_bar.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/desktop/fixed_window_state.h"
+#include "app/desktop/layout_font.h"
 #include "app/window/accessibility.h"
 
 #include <QAbstractButton>
@@ -225,6 +226,8 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     QCOMPARE(Bar(*box)->geometry(), QRect(0, 0, box->width(), kCaptionBarHeight));
+    // Its caption fits its fixed height at any desktop font size.
+    QCOMPARE(Bar(*box)->font().pixelSize(), kLayoutFontPixelSize);
     const QRect inside = box->rect().adjusted(1, kCaptionBarHeight, -1, -1);
     for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == Bar(*box) || !child->isVisible()) continue;
