@@ -169,24 +169,23 @@ PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text,
 }
 
 // Handed on as Space: pressed down on the press, clicked on the release.
-void PushButton::keyPressEvent(QKeyEvent* event) {
-    if (!IsEnter(*event)) {
-        QPushButton::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
-    QPushButton::keyPressEvent(&space);
+bool PushButton::handOnEnterAsSpace(QKeyEvent* event) {
+    if (!IsEnter(*event)) return false;
+    QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
+    if (event->type() == QEvent::KeyPress)
+        QPushButton::keyPressEvent(&space);
+    else
+        QPushButton::keyReleaseEvent(&space);
     event->setAccepted(space.isAccepted());
+    return true;
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    if (!handOnEnterAsSpace(event)) QPushButton::keyPressEvent(event);
 }
 
 void PushButton::keyReleaseEvent(QKeyEvent* event) {
-    if (!IsEnter(*event)) {
-        QPushButton::keyReleaseEvent(event);
-        return;
-    }
-    QKeyEvent space(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
-    QPushButton::keyReleaseEvent(&space);
-    event->setAccepted(space.isAccepted());
+    if (!handOnEnterAsSpace(event)) QPushButton::keyReleaseEvent(event);
 }
 
 MenuButton::MenuButton(const QString& text, QWidget* parent) : PushButton(text, parent), menu_(new QMenu(this)) {}

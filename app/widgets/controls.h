@@ -115,6 +115,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    bool handOnEnterAsSpace(QKeyEvent* event);
 };
 
 // Opens `menu` at `globalPos` with the keyboard focus, so screen readers
