@@ -1,6 +1,7 @@
 #include "app/desktop/fixed_window_state.h"
 
 #include "app/desktop/caption_bar.h"
+#include "app/desktop/x11_compositor_size.h"
 #include "app/desktop/x11_window_manager.h"
 
 #include <QAbstractNativeEventFilter>
@@ -14,7 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,30 +26,22 @@ namespace {
 // `window`, whose client size is `size`.
 class FixedWindowState : public QObject, public QAbstractNativeEventFilter {
 public:
-    FixedWindowState(QWidget& window, QSize size, bool onWayland, bool compositorOnX11);
+    FixedWindowState(QWidget& window, QSize size, bool onWayland);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // X11: some window managers (fluxbox) delete the state property when
     // they drop a state, after which Qt reports their next fullscreen
-    // state to nobody; the property itself is read here instead. With the
-    // compositor as manager, the sizes it gives the window are read too.
+    // state to nobody; the property itself is read here instead.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void leaveRefusedStateOnWayland();
     void askX11ManagerToDropStates();
-    void answerCompositorSizeOnX11(QSize size);
-    void askOwnSizeOnX11();
 
     QWidget& window_;
     QSize size_;
     bool onWayland_;
-    // X11 with the compositor as window manager (sway's XWayland), which
-    // sizes the window itself: since it last gave the window its own size,
-    // the window has asked for it back.
-    bool compositorOnX11_;
-    bool askedOwnSize_ = false;
     // Wayland: between asking to leave a state and the compositor's answer,
     // the window must keep the size it was given.
     bool leaving_ = false;
@@ -84,12 +77,14 @@ QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     // Tiling compositors (sway) float a window whose minimum and maximum
     // sizes are equal, at its own size, and decide so when it first appears.
     window.setFixedSize(windowSize);
-    new FixedWindowState(window, windowSize, onWayland, !onWayland && ownCaptionBar);
+    new FixedWindowState(window, windowSize, onWayland);
+    // No X11 window manager frames the window: the compositor sizes it.
+    if (ownCaptionBar && !onWayland) AskOwnSizeBackOnX11(window, windowSize);
     return *clientArea;
 }
 
-FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland, bool compositorOnX11)
-    : QObject(&window), window_(window), size_(size), onWayland_(onWayland), compositorOnX11_(compositorOnX11) {
+FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland)
+    : QObject(&window), window_(window), size_(size), onWayland_(onWayland) {
     window.installEventFilter(this);
     const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (xcb_connection_t* connection = onX11 ? X11Connection() : nullptr) {
@@ -128,29 +123,6 @@ bool FixedWindowState::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// sway 1.7 sizes a floating X window to every frame it shows: a frame drawn
-// at the fullscreen size but shown after the fullscreen ended leaves the
-// window that large, off the screen's edges, until the window asks for its
-// own size, which a floating window gets. Asked once until the compositor
-// gives it back: a tile's size it imposes again, and the window keeps that.
-void FixedWindowState::answerCompositorSizeOnX11(QSize size) {
-    if (size == size_) {
-        askedOwnSize_ = false;
-        return;
-    }
-    // Once Qt has taken the size: a resize to the size Qt still holds would
-    // ask for nothing.
-    QTimer::singleShot(0, this, &FixedWindowState::askOwnSizeOnX11);
-}
-
-void FixedWindowState::askOwnSizeOnX11() {
-    if (askedOwnSize_ || window_.size() == size_ ||
-        (window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    askedOwnSize_ = true;
-    window_.resize(size_);
-}
-
 void FixedWindowState::leaveRefusedStateOnWayland() {
     if (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         window_.setWindowState(window_.windowState() & Qt::WindowMinimized);
@@ -171,26 +143,13 @@ void FixedWindowState::leaveRefusedStateOnWayland() {
 bool FixedWindowState::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if (compositorOnX11_ && (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
-        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (configure->window == window_.internalWinId())
-            answerCompositorSizeOnX11(QSize(configure->width, configure->height));
-        return false;
-    }
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
     const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (property->atom != netWmState_ || property->state != XCB_PROPERTY_NEW_VALUE ||
         property->window != window_.internalWinId())
         return false;
-    xcb_connection_t* connection = X11Connection();
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, property->window, netWmState_, XCB_ATOM_ATOM, 0, 64), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32) return false;
-    const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    if (std::any_of(states, states + count,
+    const std::vector<xcb_atom_t> states = X11WindowStates(X11Connection(), property->window);
+    if (std::any_of(states.begin(), states.end(),
                     [this](xcb_atom_t state) { return std::find(refused_, refused_ + 3, state) != refused_ + 3; }))
         askX11ManagerToDropStates();
     return false;

@@ -12,7 +12,7 @@ namespace {
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
 PropertyReply ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    // 256 four-byte units: a window id, or a name of 1 KiB at most.
+    // 256 four-byte units: a window id, a name of 1 KiB or 256 states at most.
     return PropertyReply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 256), nullptr),
         &std::free);
@@ -31,6 +31,14 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<xcb_atom_t> X11WindowStates(xcb_connection_t* connection, xcb_window_t window) {
+    const PropertyReply reply =
+        ReadProperty(connection, window, InternAtom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+    if (!reply || reply->format != 32) return {};
+    const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<xcb_atom_t>(states, states + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 // A manager names its check window on the root and names it again on the

@@ -6,12 +6,18 @@
 
 #include <xcb/xcb.h>
 
+#include <vector>
+
 // Qt's X connection; nullptr when Qt runs on no X display.
 xcb_connection_t* X11Connection();
 
 // The atom named `name` on `connection`; XCB_ATOM_NONE when the server does
 // not answer.
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name);
+
+// The states (_NET_WM_STATE atoms) `window` holds now; empty when it holds
+// none or the server does not answer.
+std::vector<xcb_atom_t> X11WindowStates(xcb_connection_t* connection, xcb_window_t window);
 
 // The name the running window manager gives itself (the _NET_WM_NAME of the
 // window _NET_SUPPORTING_WM_CHECK names), such as "Openbox" or "wlroots wm"
