@@ -17,6 +17,8 @@ packages=(
   fonts-wqy-microhei fonts-noto-cjk  # the Chinese fonts the captions are checked with
   xvfb xauth openbox xfwm4 icewm fluxbox dbus-daemon x11-utils wmctrl  # window tests that need a real X server and window managers
   weston sway qt6-wayland  # the window under Wayland compositors (sway: tiling)
+  xwayland xdotool  # the window through sway's XWayland, and keys pressed on its X display
+  qt6-gtk-platformtheme  # the folder dialog under Qt's GTK platform theme stays Qt's own
   lintian desktop-file-utils appstream dpkg-dev fakeroot file  # packaging and its checks
   librsvg2-bin  # the icons are rendered from one SVG
   groff-base  # the manual pages are checked

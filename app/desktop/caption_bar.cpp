@@ -1,5 +1,7 @@
 #include "app/desktop/caption_bar.h"
 
+#include "app/desktop/layout_font.h"
+#include "app/desktop/x11_window_manager.h"
 #include "app/widgets/controls.h"
 
 #include <QContextMenuEvent>
@@ -18,6 +20,13 @@ constexpr int kBoxHeight = 18;
 constexpr int kBoxSpacing = 2;
 constexpr int kIconSize = 16;
 constexpr int kGap = 4;
+// A dialog's outline: with no frame or shadow of the compositor's, a box
+// over the window would blend into it.
+constexpr int kOutline = 1;
+
+QColor OutlineColour(const QWidget& dialog) {
+    return dialog.palette().color(QPalette::Shadow);
+}
 
 enum class Glyph { Minimize, Close };
 
@@ -59,9 +68,18 @@ private:
 }  // namespace
 
 // Qt 6.4's own Wayland title bar always offers maximize and a resizable
-// edge.
+// edge. Other compositors built on wlroots frame X windows (labwc, wayfire)
+// or name no session: only sway's is known to leave them bare.
+Frame FrameFor(const QString& platformName, const QString& x11WindowManager, const QProcessEnvironment& environment) {
+    if (platformName.startsWith(QLatin1String("wayland"))) return Frame::OwnCaptionBar;
+    const bool swaysXWayland = platformName == QLatin1String("xcb") &&
+                               x11WindowManager == QLatin1String("wlroots wm") &&
+                               !environment.value(QStringLiteral("SWAYSOCK")).isEmpty();
+    return swaysXWayland ? Frame::OwnCaptionBar : Frame::System;
+}
+
 Frame FrameOnThisPlatform() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Frame::OwnCaptionBar : Frame::System;
+    return FrameFor(QGuiApplication::platformName(), X11WindowManagerName(), QProcessEnvironment::systemEnvironment());
 }
 
 // The system menu holds the boxes' entries; Alt+Space opens it below the
@@ -75,6 +93,9 @@ CaptionBar::CaptionBar(QWidget& window, CaptionBarKind kind)
       closeBox_(new CaptionBox(Glyph::Close, QStringLiteral("关闭"), this)),
       systemMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("标题栏"));
+    // The bar's height is fixed: in the layout font its caption fits it at
+    // any desktop font size, a dialog's too.
+    setFont(LayoutFont(font()));
     // Minimizing asks the compositor (xdg_toplevel set_minimized); closing is
     // the window's own close, never refused.
     if (minimizeBox_) {
@@ -104,6 +125,15 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         if (kind_ == CaptionBarKind::Dialog) setGeometry(0, 0, window_.width(), kCaptionBarHeight);
         break;
+    // Under the dialog's children, which its margins keep off the outline;
+    // the bar draws its own stretch.
+    case QEvent::Paint:
+        if (kind_ == CaptionBarKind::Dialog) {
+            QPainter painter(&window_);
+            painter.setPen(OutlineColour(window_));
+            painter.drawRect(window_.rect().adjusted(0, 0, -kOutline, -kOutline));
+        }
+        break;
     default: break;
     }
     return false;
@@ -131,6 +161,11 @@ void CaptionBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Button));
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    if (kind_ == CaptionBarKind::Dialog) {
+        painter.setPen(OutlineColour(window_));
+        painter.drawPolyline(QPolygon(
+            {QPoint(0, height() - 1), QPoint(0, 0), QPoint(width() - 1, 0), QPoint(width() - 1, height() - 1)}));
+    }
     window_.windowIcon().paint(&painter, iconRect());
     QFont bold = font();
     bold.setBold(true);
@@ -165,8 +200,6 @@ void FrameDialog(QWidget& dialog, Frame frame) {
     if (frame != Frame::OwnCaptionBar) return;
     dialog.setWindowFlag(Qt::FramelessWindowHint);
     // The layout, and with it the dialog's size, counts the margins.
-    QMargins margins = dialog.contentsMargins();
-    margins.setTop(margins.top() + kCaptionBarHeight);
-    dialog.setContentsMargins(margins);
+    dialog.setContentsMargins(dialog.contentsMargins() + QMargins(kOutline, kCaptionBarHeight, kOutline, kOutline));
     new CaptionBar(dialog, CaptionBarKind::Dialog);
 }

@@ -2,6 +2,8 @@
 // bar would offer maximize and resizing (Qt 6.4 on Wayland).
 #pragma once
 
+#include <QProcessEnvironment>
+#include <QString>
 #include <QWidget>
 
 class QMenu;
@@ -11,12 +13,19 @@ class QPushButton;
 // client area.
 inline constexpr int kCaptionBarHeight = 24;
 
-// How a top-level is framed: by the window manager (X11, XWayland), or by a
-// CaptionBar of its own (Wayland alone).
+// How a top-level is framed: by the window manager (X11, XWayland under most
+// compositors), or by a CaptionBar of its own (Wayland alone, and sway's
+// XWayland, which gives X windows no close box, menu or Alt+F4).
 enum class Frame { System, OwnCaptionBar };
 
-// The frame on the platform Qt runs on: OwnCaptionBar on Wayland alone, else
-// System.
+// The frame for Qt platform `platformName` under the X11 window manager
+// named `x11WindowManager` (X11WindowManagerName) in `environment`:
+// OwnCaptionBar on Wayland alone, and on X11 where the manager is wlroots's
+// own and the session is sway's (SWAYSOCK set); System everywhere else.
+Frame FrameFor(const QString& platformName, const QString& x11WindowManager, const QProcessEnvironment& environment);
+
+// FrameFor on the platform Qt runs on, its X display's manager and this
+// process's environment.
 Frame FrameOnThisPlatform();
 
 // What a bar offers and where it lies.
@@ -55,6 +64,7 @@ private:
 };
 
 // Frames `dialog`, a top-level not yet shown, its widgets in its layout: with
-// Frame::OwnCaptionBar frameless under a Dialog CaptionBar, kCaptionBarHeight
-// taller; with Frame::System unchanged.
+// Frame::OwnCaptionBar frameless under a Dialog CaptionBar and inside a
+// one-pixel outline in its palette's shadow colour, kCaptionBarHeight + 1
+// taller and 2 wider; with Frame::System unchanged.
 void FrameDialog(QWidget& dialog, Frame frame);

@@ -1,5 +1,7 @@
 #include "app/desktop/classic_look.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -23,6 +25,53 @@ QPalette ClassicPalette() {
     return palette;
 }
 
+namespace {
+
+// A popup is a window of its own, which takes the desktop's style, font and
+// palette unless told to take its parent's.
+void TakeParentsLook(QWidget& popup, QStyle* style) {
+    popup.setStyle(style);
+    popup.setAttribute(Qt::WA_WindowPropagation);
+    popup.setFont(popup.parentWidget()->font());
+    popup.setPalette(popup.parentWidget()->palette());
+}
+
+bool IsInside(const QWidget& widget, const QWidget& window) {
+    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        if (parent == &window) return true;
+    }
+    return false;
+}
+
+// Menus that Qt makes when they open (the standard context menu of an edit
+// box) and tooltips, which Qt makes for the whole program, get the look when
+// Qt polishes them: before they measure their text.
+class LookOfLaterPopups : public QObject {
+public:
+    explicit LookOfLaterPopups(QWidget& window) : QObject(&window), window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+        auto& widget = static_cast<QWidget&>(*watched);
+        if (widget.windowType() == Qt::ToolTip) {
+            widget.setStyle(window_.style());
+            widget.setFont(window_.font());
+            widget.setPalette(window_.palette());
+        } else if (widget.windowType() == Qt::Popup && widget.style() != window_.style() && IsInside(widget, window_)) {
+            TakeParentsLook(widget, window_.style());
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+}  // namespace
+
 // Qt hands a widget's style on to none of its children, and its font and
 // palette on to no window.
 void PaintWithPalette(QWidget& window) {
@@ -32,15 +81,12 @@ void PaintWithPalette(QWidget& window) {
     style->setParent(&window);
     window.setStyle(style);
     for (QWidget* child : window.findChildren<QWidget*>()) {
-        child->setStyle(style);
-        // A popup is a window of its own, which takes the desktop's font and
-        // palette unless told to take its parent's.
-        if (child->isWindow()) {
-            child->setAttribute(Qt::WA_WindowPropagation);
-            child->setFont(child->parentWidget()->font());
-            child->setPalette(child->parentWidget()->palette());
-        }
+        if (child->isWindow())
+            TakeParentsLook(*child, style);
+        else
+            child->setStyle(style);
     }
+    new LookOfLaterPopups(window);
 }
 
 void FillWith(QWidget& widget, const QColor& colour) {

@@ -19,7 +19,9 @@ QPalette ClassicPalette();
 
 // Gives `window` and every widget now inside it one style, owned by `window`,
 // that paints with the palette given; popups (menus) take their parent's font
-// and palette too.
+// and palette too, also those its widgets open later (an edit box's standard
+// context menu). Every tooltip of the program takes `window`'s style, font
+// and palette from then on.
 void PaintWithPalette(QWidget& window);
 
 // `widget` paints its whole background in `colour`.

@@ -1,12 +1,34 @@
 #include "app/desktop/desktop_platform.h"
 
+#include "app/desktop/layout_font.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QUrl>
+
+namespace {
+
+// Qt's own dialog, listing local folders only, in the window's font, which
+// no desktop setting enlarges: no larger than the screen, even without a frame
+// to resize it by.
+std::unique_ptr<QFileDialog> MakeFolderDialog(const std::string& title, QWidget* owner, Frame frame) {
+    auto dialog = std::make_unique<QFileDialog>(owner, QString::fromStdString(title));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    dialog->setFont(LayoutFont(QApplication::font()));
+    FrameDialog(*dialog, frame);
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    dialog->setMaximumSize(screen->availableGeometry().size());
+    return dialog;
+}
+
+}  // namespace
 
 DesktopPlatform::DesktopPlatform() {
     // Qt's own folder dialog keeps its history, last folder and view in
@@ -16,6 +38,10 @@ DesktopPlatform::DesktopPlatform() {
         for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
     }
+    // A desktop's own chooser keeps what it shows (GTK's in
+    // ~/.local/share/recently-used.xbel and its settings cache), and Qt makes
+    // one, unseen, with every file dialog while the program allows them.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, int flags, const std::string& title, Frame frame) {
@@ -36,8 +62,9 @@ void DesktopPlatform::messageBox(const std::string& text, int flags, const std::
 }
 
 std::string DesktopPlatform::pickFolder(const std::string& title) {
-    const QUrl url = QFileDialog::getExistingDirectoryUrl(QApplication::activeWindow(), QString::fromStdString(title),
-                                                          QUrl(), QFileDialog::ShowDirsOnly, {QStringLiteral("file")});
+    const auto dialog = MakeFolderDialog(title, QApplication::activeWindow(), FrameOnThisPlatform());
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QUrl url = dialog->selectedUrls().value(0);
     // A remote or virtual location has no path the save can write to.
     if (!url.isLocalFile()) return {};
     // Back to the file system's bytes. Qt's own dialog lists no folder whose

@@ -13,9 +13,11 @@ class QMessageBox;
 // no window, modal for the whole program, framed as FrameDialog does.
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, int flags, const std::string& title, Frame frame);
 
-// The real desktop: MakeMessageBox's box in this platform's frame, Qt's folder
-// dialog, which reads and keeps no history or last folder (the process's
-// QSettings point where no file can be), and the system clock.
+// The real desktop: MakeMessageBox's box in this platform's frame, Qt's own
+// folder dialog (never a desktop's chooser; in the window's layout font, no
+// larger than the screen, framed as FrameDialog does), which reads and keeps
+// no history or last folder (the process's QSettings point where no file can
+// be), and the system clock.
 class DesktopPlatform final : public Platform {
 public:
     DesktopPlatform();

@@ -1,6 +1,8 @@
 #include "app/desktop/fixed_window_state.h"
 
 #include "app/desktop/caption_bar.h"
+#include "app/desktop/x11_compositor_size.h"
+#include "app/desktop/x11_window_manager.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -11,26 +13,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 namespace {
-
-xcb_connection_t* X11Connection() {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 // Undoes every maximize and fullscreen request, whoever sends it (the
 // window manager, its keys, a title bar), and on Wayland every size the
@@ -73,8 +60,9 @@ QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     const bool ownCaptionBar = frame == Frame::OwnCaptionBar;
     QWidget* clientArea = &window;
-    // Qt 6.4's own Wayland title bar offers maximize whatever the flags: there
-    // the window draws its own caption bar, and the controls lie below it.
+    // Qt 6.4's own Wayland title bar offers maximize whatever the flags, and
+    // sway's XWayland gives no title bar at all: there the window draws its
+    // own caption bar, and the controls lie below it.
     if (ownCaptionBar) {
         window.setWindowFlag(Qt::FramelessWindowHint);
         // As wide as the layout, whatever size a compositor imposes for a
@@ -90,6 +78,8 @@ QWidget& MakeFixedFrame(QWidget& window, Frame frame) {
     // sizes are equal, at its own size, and decide so when it first appears.
     window.setFixedSize(windowSize);
     new FixedWindowState(window, windowSize, onWayland);
+    // No X11 window manager frames the window: the compositor sizes it.
+    if (ownCaptionBar && !onWayland) AskOwnSizeBackOnX11(window, windowSize);
     return *clientArea;
 }
 
@@ -98,10 +88,10 @@ FixedWindowState::FixedWindowState(QWidget& window, QSize size, bool onWayland)
     window.installEventFilter(this);
     const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (xcb_connection_t* connection = onX11 ? X11Connection() : nullptr) {
-        netWmState_ = Atom(connection, "_NET_WM_STATE");
-        refused_[0] = Atom(connection, "_NET_WM_STATE_FULLSCREEN");
-        refused_[1] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-        refused_[2] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        netWmState_ = InternAtom(connection, "_NET_WM_STATE");
+        refused_[0] = InternAtom(connection, "_NET_WM_STATE_FULLSCREEN");
+        refused_[1] = InternAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+        refused_[2] = InternAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }
@@ -158,15 +148,8 @@ bool FixedWindowState::nativeEventFilter(const QByteArray& eventType, void* mess
     if (property->atom != netWmState_ || property->state != XCB_PROPERTY_NEW_VALUE ||
         property->window != window_.internalWinId())
         return false;
-    xcb_connection_t* connection = X11Connection();
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, property->window, netWmState_, XCB_ATOM_ATOM, 0, 64), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32) return false;
-    const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    if (std::any_of(states, states + count,
+    const std::vector<xcb_atom_t> states = X11WindowStates(X11Connection(), property->window);
+    if (std::any_of(states.begin(), states.end(),
                     [this](xcb_atom_t state) { return std::find(refused_, refused_ + 3, state) != refused_ + 3; }))
         askX11ManagerToDropStates();
     return false;

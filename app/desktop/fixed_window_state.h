@@ -11,6 +11,7 @@ inline constexpr int kClientWidth = 600;
 inline constexpr int kClientHeight = 324;
 
 // Fixes top-level `window`'s size, minimize and close only: maximize,
-// fullscreen and Wayland's imposed sizes are undone. Returns the kClientWidth x
-// kClientHeight area: itself, or with OwnCaptionBar a child below its CaptionBar.
+// fullscreen and the sizes a compositor imposes (Wayland, sway's XWayland) are
+// undone. Returns the kClientWidth x kClientHeight area: itself, or with
+// OwnCaptionBar a child below its CaptionBar.
 QWidget& MakeFixedFrame(QWidget& window, Frame frame = FrameOnThisPlatform());

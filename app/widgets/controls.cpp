@@ -153,7 +153,42 @@ void RadioBox::keyPressEvent(QKeyEvent* event) {
     next->click();
 }
 
-MenuButton::MenuButton(const QString& text, QWidget* parent) : QPushButton(text, parent), menu_(new QMenu(this)) {}
+namespace {
+
+// Enter, or the keypad's, with no modifier but the keypad's own.
+bool IsEnter(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}  // namespace
+
+PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+// Handed on as Space: pressed down on the press, clicked on the release.
+bool PushButton::handOnEnterAsSpace(QKeyEvent* event) {
+    if (!IsEnter(*event)) return false;
+    QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
+    if (event->type() == QEvent::KeyPress)
+        QPushButton::keyPressEvent(&space);
+    else
+        QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
+    return true;
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    if (!handOnEnterAsSpace(event)) QPushButton::keyPressEvent(event);
+}
+
+void PushButton::keyReleaseEvent(QKeyEvent* event) {
+    if (!handOnEnterAsSpace(event)) QPushButton::keyReleaseEvent(event);
+}
+
+MenuButton::MenuButton(const QString& text, QWidget* parent) : PushButton(text, parent), menu_(new QMenu(this)) {}
 
 QAction* MenuButton::addMenuEntry(const QString& text) {
     QAction* entry = menu_->addAction(text);
@@ -172,7 +207,7 @@ void MenuButton::contextMenuEvent(QContextMenuEvent* event) {
 void MenuButton::keyPressEvent(QKeyEvent* event) {
     const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
     if (!shiftF10 && event->key() != Qt::Key_Menu) {
-        QPushButton::keyPressEvent(event);
+        PushButton::keyPressEvent(event);
         return;
     }
     if (!menu_->isVisible()) openMenu(mapToGlobal(QPoint(0, height())), true);

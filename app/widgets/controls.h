@@ -104,6 +104,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+// A push button that Enter and the keypad's Enter press while it has the
+// focus, as Space does, whatever the desktop's theme counts as press keys.
+// Never a default button: Enter in an edit box presses none.
+class PushButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit PushButton(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    bool handOnEnterAsSpace(QKeyEvent* event);
+};
+
 // Opens `menu` at `globalPos` with the keyboard focus, so screen readers
 // announce the menu, not the widget it belongs to; opened by a key, its first
 // entry is selected, so Enter chooses it. `menu` has at least one entry.
@@ -112,7 +128,7 @@ void PopUpMenu(QMenu& menu, const QPoint& globalPos, bool byKey);
 // A push button whose right-click, or Menu key or Shift+F10 while focused,
 // opens a menu that holds the focus (by a key: below it, first entry
 // selected), named by the button; the click stays the button's own.
-class MenuButton : public QPushButton {
+class MenuButton : public PushButton {
     Q_OBJECT
 public:
     // A button captioned `text` whose menu has no entries yet.

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 #include <string_view>
 
@@ -63,15 +62,8 @@ QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& but
         SetEditColours(*edit);
         return edit;
     }
-    case ControlKind::PushButton:
-    case ControlKind::MenuButton: {
-        QPushButton* button =
-            row.kind == ControlKind::MenuButton ? new MenuButton(text, &parent) : new QPushButton(text, &parent);
-        // No default button: Enter clicks nothing.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    }
+    case ControlKind::PushButton: return new PushButton(text, &parent);
+    case ControlKind::MenuButton: return new MenuButton(text, &parent);
     case ControlKind::RadioBox: {
         auto* radio = new RadioBox(text, &parent);
         FillWith(*radio, buttonFace);
@@ -85,7 +77,7 @@ QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& but
 
 // Labels are opaque plain text on the palette's button face, black or red;
 // edit boxes black on white, multi-line ones wrapping with Tab moving on; push
-// buttons never default.
+// buttons never default, pressed by Enter as by Space.
 void BuildControls(std::span<const ControlRow> table, QWidget& clientArea) {
     const QColor buttonFace = clientArea.palette().color(QPalette::Button);
     for (const ControlRow& row : table) {

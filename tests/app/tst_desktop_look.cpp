@@ -9,12 +9,15 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
@@ -138,6 +141,46 @@ QPalette DarkPalette() {
     return dark;
 }
 
+// A dark theme in a style of its own, and a large desktop font, larger still
+// for menus and tooltips, as a platform theme hands them to the program.
+void ApplyDarkLargeDesktop() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(DarkPalette());
+    QFont large = QApplication::font();
+    large.setPixelSize(20);
+    QApplication::setFont(large);
+    large.setPixelSize(24);
+    QApplication::setFont(large, "QMenu");
+    QApplication::setFont(large, "QTipLabel");
+}
+
+// How `popup` (a menu or a tooltip) is drawn apart from the window's style,
+// font and light colours, the colours those of `colours`; "" when it is drawn
+// as the window.
+QString LookApart(const QWidget& popup, const QWidget& window, const QWidget& colours) {
+    QStringList apart;
+    if (popup.style() != window.style()) apart << QStringLiteral("style ") + popup.style()->name();
+    if (popup.font().pixelSize() != kLayoutFontPixelSize || popup.font().family() != window.font().family())
+        apart << QStringLiteral("font ") + popup.font().toString();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Highlight, QPalette::ToolTipBase}) {
+        if (popup.palette().color(role) != colours.palette().color(role))
+            apart << QStringLiteral("colour %1 %2").arg(role).arg(popup.palette().color(role).name());
+    }
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ToolTipText}) {
+        if (popup.palette().color(role) != QColor(Qt::black))
+            apart << QStringLiteral("text %1 %2").arg(role).arg(popup.palette().color(role).name());
+    }
+    return apart.join(QStringLiteral(", "));
+}
+
+// The tooltip on the screen, if any.
+QWidget* VisibleToolTip() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowType() == Qt::ToolTip && widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 class TestDesktopLook : public QObject {
@@ -153,6 +196,7 @@ private slots:
     void captionsFit();
     void labelsShareTheirBackground();
     void menusDrawnAsTheWindow();
+    void laterPopupsDrawnAsTheWindow();
 
 private:
     QString styleName_;
@@ -351,24 +395,58 @@ void TestDesktopLook::labelsShareTheirBackground() {
 // style, font and colours, not in the desktop theme's: a dark theme and a
 // large desktop font, menus' own included, reach them not.
 void TestDesktopLook::menusDrawnAsTheWindow() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QApplication::setPalette(DarkPalette());
-    QFont large = QApplication::font();
-    large.setPixelSize(20);
-    QApplication::setFont(large);
-    large.setPixelSize(24);
-    QApplication::setFont(large, "QMenu");
+    ApplyDarkLargeDesktop();
     MainWindow window(platform_);
     const QList<QMenu*> menus = window.findChildren<QMenu*>();
     QVERIFY(menus.size() >= 3);
     for (const QMenu* menu : menus) {
-        QCOMPARE(menu->style(), window.style());
-        QCOMPARE(menu->font().pixelSize(), kLayoutFontPixelSize);
-        QCOMPARE(menu->font().family(), window.font().family());
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Highlight})
-            QCOMPARE(menu->palette().color(role), menu->parentWidget()->palette().color(role));
-        for (auto role : {QPalette::WindowText, QPalette::Text})
-            QCOMPARE(menu->palette().color(role), QColor(Qt::black));
+        const QString apart = LookApart(*menu, window, *menu->parentWidget());
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+    }
+}
+
+// What Qt makes only when it is needed, the standard context menu of an edit
+// box and a button's tooltip, is drawn so too; no tooltip is wider than the
+// window.
+void TestDesktopLook::laterPopupsDrawnAsTheWindow() {
+    ApplyDarkLargeDesktop();
+    MainWindow window(platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* tabs = Find<TabControl>(window, "选择夹1");
+    tabs->setCurrentIndex(1);
+    auto* name = Find<QLineEdit>(window, "编辑框_姓名");
+    auto* width = Find<QLineEdit>(window, "编辑框1");
+    QWidget* text = Find<QPlainTextEdit>(window, "编辑框_文本")->viewport();
+    for (QWidget* box : {static_cast<QWidget*>(name), static_cast<QWidget*>(width), text}) {
+        if (box == text) tabs->setCurrentIndex(0);
+        const QPoint centre = box->rect().center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, centre, box->mapToGlobal(centre));
+        QCoreApplication::sendEvent(box, &rightClick);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(!menu->actions().isEmpty());
+        const QString apart = LookApart(*menu, window, *box);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+        // Measured in that font: as wide as its widest entry needs, no wider.
+        QCOMPARE(menu->width(), menu->sizeHint().width());
+        menu->close();
+    }
+    for (const char* button : {"按钮2", "按钮5"}) {
+        auto* withTip = Find<QWidget>(window, button);
+        tabs->setCurrentIndex(withTip->parentWidget() == tabs->page(1) ? 1 : 4);
+        const QPoint centre = withTip->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, centre, withTip->mapToGlobal(centre));
+        QCoreApplication::sendEvent(withTip, &hover);
+        QWidget* tip = nullptr;
+        QTRY_VERIFY((tip = VisibleToolTip()) != nullptr);
+        QCOMPARE(tip->parentWidget(), withTip);
+        const QString apart = LookApart(*tip, window, window);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart));
+        QVERIFY2(tip->width() <= window.width(), qPrintable(QString::number(tip->width())));
+        QVERIFY(tip->palette().color(QPalette::ToolTipBase).lightness() > 200);
+        QToolTip::hideText();
+        QTRY_VERIFY(!VisibleToolTip());
     }
 }
 

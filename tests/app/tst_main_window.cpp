@@ -79,6 +79,8 @@ private slots:
     void counterSequence_data();
     void counterSequence();
     void escapeDoesNotClose();
+    void keysPressFocusedButton_data();
+    void keysPressFocusedButton();
     void chineseFontInstalled();
 
 private:
@@ -753,9 +755,50 @@ void TestMainWindow::escapeDoesNotClose() {
     QTest::keyClick(Find(*window_, "编辑框_文本"), Qt::Key_Escape);
     QTest::keyClick(window_, Qt::Key_Escape);
     QVERIFY(window_->isVisible());
-    // Enter on a focused button clicks nothing: no default button.
+    // Enter in an edit box clicks nothing: no default button.
     auto* button = Find<QPushButton>(*window_, "按钮1");
     QVERIFY(!button->isDefault() && !button->autoDefault());
+    QTest::keyClick(Find(*window_, "编辑框1"), Qt::Key_Return);
+    QTest::keyClick(Find(*window_, "编辑框1"), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(platform_.messages.empty() && platform_.pickerTitles.empty());
+}
+
+void TestMainWindow::keysPressFocusedButton_data() {
+    // clang-format off
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("选择, Enter") << 0 << "按钮6" << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("选择, keypad Enter") << 0 << "按钮6" << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("保存, Enter") << 0 << "按钮7" << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("保存, Space") << 0 << "按钮7" << Qt::Key_Space << Qt::KeyboardModifiers();
+    QTest::newRow("名片's 生成二维码, Enter") << 1 << "按钮2" << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("名片's 生成二维码, keypad Enter") << 1 << "按钮2" << Qt::Key_Enter
+                                                 << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    // clang-format on
+}
+
+// Enter presses the focused button as Space does, whatever the desktop's
+// theme counts as press keys: exactly one click, on the release.
+void TestMainWindow::keysPressFocusedButton() {
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    Find<TabControl>(*window_, "选择夹1")->setCurrentIndex(page);
+    auto* pushButton = Find<QPushButton>(*window_, button.toUtf8().constData());
+    window_->activateWindow();
+    pushButton->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), pushButton);
+    const QSignalSpy clicks(pushButton, &QAbstractButton::clicked);
+    QTest::keyPress(pushButton, key, modifiers);
+    QVERIFY(pushButton->isDown());
+    QCOMPARE(clicks.count(), 0);
+    QTest::keyRelease(pushButton, key, modifiers);
+    QCOMPARE(clicks.count(), 1);
+    // The click ran its handler: a folder picked, or a box saying what is missing.
+    QCOMPARE(platform_.messages.size() + platform_.pickerTitles.size(), 1u);
 }
 
 // Without a Simplified-Chinese font every caption renders as boxes.

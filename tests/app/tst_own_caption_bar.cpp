@@ -1,14 +1,16 @@
 // The frames of the window and of the message boxes, each built as on Wayland
 // alone (their own caption bar) and as on X11 (the window manager's frame),
 // here offscreen: a headless weston has no keyboard, and Qt 6.4's Wayland
-// input method dies there when a text box gains the focus. With its own bar,
-// Alt+Space opens the bar's menu and Alt+F4 closes the window, whatever has
-// the focus; in the window manager's frame both keys reach the focused field.
-// A message box with its own bar shows what it showed before, offers close
-// alone and closes by its bar and its keys.
+// input method dies there when a text box gains the focus. Which desktops get
+// the own bar. With its own bar, Alt+Space opens the bar's menu and Alt+F4
+// closes the window, whatever has the focus; in the window manager's frame
+// both keys reach the focused field. A message box with its own bar shows what
+// it showed before inside an outline, offers close alone and closes by its bar
+// and its keys.
 #include "app/desktop/caption_bar.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/desktop/fixed_window_state.h"
+#include "app/desktop/layout_font.h"
 #include "app/window/accessibility.h"
 
 #include <QAbstractButton>
@@ -88,6 +90,8 @@ class TestOwnCaptionBar : public QObject {
     Q_OBJECT
 
 private slots:
+    void frameFor_data();
+    void frameFor();
     void windowKeys_data();
     void windowKeys();
     void boxShowsWhatItShowed_data();
@@ -96,6 +100,39 @@ private slots:
     void boxCloses_data();
     void boxCloses();
 };
+
+void TestOwnCaptionBar::frameFor_data() {
+    // clang-format off
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<Frame>("frame");
+    const QStringList sway{"SWAYSOCK=/run/user/1000/sway-ipc.1000.1.sock", "WAYLAND_DISPLAY=wayland-1"};
+    QTest::newRow("wayland") << "wayland" << "" << sway << Frame::OwnCaptionBar;
+    QTest::newRow("wayland-egl") << "wayland-egl" << "" << QStringList() << Frame::OwnCaptionBar;
+    QTest::newRow("sway's xwayland") << "xcb" << "wlroots wm" << sway << Frame::OwnCaptionBar;
+    QTest::newRow("other wlroots compositor") << "xcb" << "wlroots wm" << QStringList{"WAYLAND_DISPLAY=wayland-1"}
+                                              << Frame::System;
+    QTest::newRow("openbox") << "xcb" << "Openbox" << QStringList() << Frame::System;
+    QTest::newRow("openbox started from sway") << "xcb" << "Openbox" << sway << Frame::System;
+    QTest::newRow("no manager") << "xcb" << "" << sway << Frame::System;
+    QTest::newRow("empty SWAYSOCK") << "xcb" << "wlroots wm" << QStringList{"SWAYSOCK="} << Frame::System;
+    QTest::newRow("offscreen") << "offscreen" << "" << sway << Frame::System;
+    // clang-format on
+}
+
+// sway gives X windows no close box, menu or Alt+F4; an X11 window manager,
+// even one run nested in a sway session, does.
+void TestOwnCaptionBar::frameFor() {
+    QFETCH(QString, platform);
+    QFETCH(QString, manager);
+    QFETCH(QStringList, environment);
+    QFETCH(Frame, frame);
+    QProcessEnvironment variables;
+    for (const QString& setting : environment)
+        variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    QCOMPARE(FrameFor(platform, manager, variables), frame);
+}
 
 void TestOwnCaptionBar::windowKeys_data() {
     // clang-format off
@@ -189,10 +226,28 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     QCOMPARE(Bar(*box)->geometry(), QRect(0, 0, box->width(), kCaptionBarHeight));
+    // Its caption fits its fixed height at any desktop font size.
+    QCOMPARE(Bar(*box)->font().pixelSize(), kLayoutFontPixelSize);
+    const QRect inside = box->rect().adjusted(1, kCaptionBarHeight, -1, -1);
     for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == Bar(*box) || !child->isVisible()) continue;
-        QVERIFY2(child->y() >= kCaptionBarHeight && box->rect().contains(child->geometry()),
-                 qPrintable(child->objectName()));
+        QVERIFY2(inside.contains(child->geometry()), qPrintable(child->objectName()));
+    }
+    // With no frame of the compositor's, a one-pixel outline all round, over
+    // the bar's edge too, in a colour apart from the box's face.
+    const QImage shot = box->grab().toImage();
+    const QColor outline = box->palette().color(QPalette::Shadow);
+    QVERIFY(qAbs(qGray(outline.rgb()) - qGray(box->palette().color(QPalette::Window).rgb())) > 96);
+    const qreal scale = shot.devicePixelRatio();
+    for (const QPoint& edge :
+         {QPoint(box->width() / 2, 0), QPoint(box->width() / 2, box->height() - 1), QPoint(0, kCaptionBarHeight / 2),
+          QPoint(0, box->height() / 2), QPoint(box->width() - 1, kCaptionBarHeight / 2),
+          QPoint(box->width() - 1, box->height() / 2)}) {
+        const QColor painted = shot.pixelColor((edge.toPointF() * scale).toPoint());
+        QVERIFY2(
+            painted.rgb() == outline.rgb(),
+            qPrintable(
+                QStringLiteral("%1,%2: %3 not %4").arg(edge.x()).arg(edge.y()).arg(painted.name(), outline.name())));
     }
 }
 
@@ -220,18 +275,22 @@ void TestOwnCaptionBar::boxBarOffersCloseAlone() {
 }
 
 void TestOwnCaptionBar::boxCloses_data() {
+    QTest::addColumn<Frame>("frame");
     QTest::addColumn<Way>("way");
-    QTest::newRow("close box") << Way::CloseBox;
-    QTest::newRow("menu entry") << Way::MenuEntry;
-    QTest::newRow("Esc") << Way::Escape;
-    QTest::newRow("Enter") << Way::Enter;
-    QTest::newRow("Alt+F4") << Way::AltF4;
+    QTest::newRow("close box") << Frame::OwnCaptionBar << Way::CloseBox;
+    QTest::newRow("menu entry") << Frame::OwnCaptionBar << Way::MenuEntry;
+    QTest::newRow("Esc") << Frame::OwnCaptionBar << Way::Escape;
+    QTest::newRow("Enter") << Frame::OwnCaptionBar << Way::Enter;
+    QTest::newRow("Alt+F4") << Frame::OwnCaptionBar << Way::AltF4;
+    QTest::newRow("Enter, system frame") << Frame::System << Way::Enter;
 }
 
-// Every way ends the box as its OK button does.
+// Every way ends the box as its OK button does; Enter presses the default
+// button in every frame.
 void TestOwnCaptionBar::boxCloses() {
+    QFETCH(Frame, frame);
     QFETCH(Way, way);
-    const auto box = MakeMessageBox("生成二维码失败。", msgbox::kStopIcon, "错误", Frame::OwnCaptionBar);
+    const auto box = MakeMessageBox("生成二维码失败。", msgbox::kStopIcon, "错误", frame);
     const QSignalSpy finished(box.get(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));

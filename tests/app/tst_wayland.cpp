@@ -3,10 +3,15 @@
 // offers no maximize; maximize and fullscreen requests, as the compositor's
 // keys send them, and a new size, as a drag on an edge would bring it,
 // neither end the program nor change the window's size. An error box draws
-// the same bar and asks for no title bar of Qt's. A headless sway, run as an
+// the same bar and asks for no title bar of Qt's, as does the folder dialog,
+// which fits on the screen at a large desktop font. A headless sway, run as an
 // ordinary user, floats the window at its own size and gets it back from
-// fullscreen.
-// Skips when weston, sway or Qt's Wayland plugin is missing.
+// fullscreen. Through sway's XWayland, where X windows get no title bar, the
+// window draws its own and takes Alt+Space, Alt+F4 and Enter on a button
+// itself, and stays at its size and place through fullscreen and maximize
+// requests, also quick ones.
+// Skips when weston, sway, Xwayland, the X utilities or Qt's Wayland plugin
+// is missing.
 #include "support/fake_platform.h"
 
 #include "app/desktop/caption_bar.h"
@@ -26,11 +31,12 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -79,30 +85,35 @@ private:
     bool running_ = false;
 };
 
+// Whether a headless sway runs XWayland beside Wayland.
+enum class XWayland { Off, On };
+
 // sway, headless, as an ordinary user (it refuses root: as root it runs as
 // "nobody"), with its runtime folder, stopped with what it started when this
-// goes.
+// goes. With XWayland::On it offers an X display too, which only that user
+// may open: clients of it run as that user (runAsUser).
 class HeadlessSway {
 public:
-    HeadlessSway() {
+    explicit HeadlessSway(XWayland xwayland = XWayland::Off) {
         if (!runtime_.isValid() || QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty()) return;
+        if (xwayland == XWayland::On && QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()) return;
         const QByteArray folder = QFile::encodeName(runtime_.path());
-        QFile config(QDir(runtime_.path()).filePath(QStringLiteral("config")));
-        if (!config.open(QIODevice::WriteOnly) || config.write("output * resolution 1280x800\nxwayland disable\n") < 0)
-            return;
+        const QDir dir(runtime_.path());
+        QFile config(dir.filePath(QStringLiteral("config")));
+        // sway names its X display to what it starts; written where the test reads it.
+        const QByteArray settings = xwayland == XWayland::On
+                                        ? "xwayland enable\nexec echo $DISPLAY > $XDG_RUNTIME_DIR/x-display\n"
+                                        : "xwayland disable\n";
+        if (!config.open(QIODevice::WriteOnly) || config.write("output * resolution 1280x800\n" + settings) < 0) return;
         config.close();
-        QString program = QStringLiteral("sway");
-        QStringList arguments{QStringLiteral("-c"), config.fileName()};
         if (::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
             if (!nobody || ::chown(folder.constData(), nobody->pw_uid, nobody->pw_gid) != 0 ||
                 QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
                 return;
             ::chmod(QFile::encodeName(config.fileName()).constData(), 0644);
-            arguments = QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
-                                    QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups", "--", program} +
-                        arguments;
-            program = QStringLiteral("setpriv");
+            asUser_ = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                  QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups", "--"};
         }
         QProcessEnvironment environment;
         for (const QString& setting :
@@ -110,11 +121,11 @@ public:
               QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("WLR_BACKENDS=headless"),
               QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1"), QStringLiteral("WLR_RENDERER=pixman")})
             environment = WithChanges(environment, {setting});
-        sway_.emplace(program, arguments, environment, QProcess::ForwardedChannels);
+        const QStringList command = runAsUser({QStringLiteral("sway"), QStringLiteral("-c"), config.fileName()});
+        sway_.emplace(command.first(), command.mid(1), environment, QProcess::ForwardedChannels);
         if (!sway_->process().waitForStarted(10'000)) return;
         // Its sockets appear once it serves clients; ten seconds at most, and
         // without them the sockets looked up below are missing.
-        const QDir dir(runtime_.path());
         (void)QTest::qWaitFor(
             [&] {
                 return !dir.entryList({"wayland-?"}, QDir::System).isEmpty() &&
@@ -124,12 +135,40 @@ public:
         const QStringList wayland = dir.entryList({"wayland-?"}, QDir::System);
         const QStringList ipc = dir.entryList({"sway-ipc.*.sock"}, QDir::System);
         if (wayland.isEmpty() || ipc.isEmpty()) return;
+        if (xwayland == XWayland::On) {
+            QFile named(dir.filePath(QStringLiteral("x-display")));
+            (void)QTest::qWaitFor([&] { return named.size() > 0; }, 10'000);
+            if (!named.open(QIODevice::ReadOnly)) return;
+            xDisplay_ = QString::fromLatin1(named.readAll().trimmed());
+            if (xDisplay_.isEmpty()) return;
+        }
         display_ = dir.filePath(wayland.constFirst());
         ipc_ = dir.filePath(ipc.constFirst());
     }
-    // The Wayland socket's path; "" when sway did not start.
+    // The Wayland socket's path; "" when sway (or its XWayland, when asked
+    // for) did not start.
     const QString& display() const { return display_; }
+    // The X display, ":N"; "" without XWayland.
+    const QString& xDisplay() const { return xDisplay_; }
     QString runtimeFolder() const { return runtime_.path(); }
+    // `command` (program and arguments) as sway's own user runs it.
+    QStringList runAsUser(const QStringList& command) const { return asUser_ + command; }
+    // The environment of a program of the session: its runtime folder and
+    // home, its Wayland and X displays and sway's socket, as sway hands them
+    // to what it starts.
+    QProcessEnvironment sessionEnvironment() const {
+        return WithChanges(
+            QProcessEnvironment::systemEnvironment(),
+            {QStringLiteral("XDG_RUNTIME_DIR=") + runtime_.path(), QStringLiteral("HOME=") + runtime_.path(),
+             QStringLiteral("WAYLAND_DISPLAY=") + display_, QStringLiteral("DISPLAY=") + xDisplay_,
+             QStringLiteral("SWAYSOCK=") + ipc_, "QT_QPA_PLATFORM"});
+    }
+    // What an X utility (`command`) of the session answers, run as sway's
+    // own user; 10 seconds at most.
+    ChildRun runInSession(const QStringList& command) const {
+        const QStringList full = runAsUser(command);
+        return RunChild(full.first(), full.mid(1), sessionEnvironment(), 10'000);
+    }
     // swaymsg's answer to `arguments`, JSON.
     QJsonDocument ask(const QStringList& arguments) const {
         const ChildRun run = RunChild(QStringLiteral("swaymsg"), QStringList{"-s", ipc_, "-r"} + arguments,
@@ -139,8 +178,10 @@ public:
 
 private:
     QTemporaryDir runtime_;
+    QStringList asUser_;  // empty unless run as root
     std::optional<GroupProcess> sway_;
     QString display_;
+    QString xDisplay_;
     QString ipc_;
 };
 
@@ -232,24 +273,39 @@ int ShowAndRequest(int argc, char** argv, std::string_view request) {
                : 1;
 }
 
-// Child mode: an error box as the program shows it, on the Wayland display of
-// the environment. Once the compositor shows it, prints its size ("600x100")
-// and closes it by its caption bar's close box; ends 0 when the box closed so,
-// 4 when it did not show within 20 seconds.
-int ShowMessageBox(int argc, char** argv) {
+// Child mode: a dialog as the program shows it ("message-box": an error box;
+// "folder-dialog": the folder picker, under a 20-point desktop font), on the
+// Wayland display of the environment. Once the compositor shows it, prints
+// its size and the screen's available size ("600x100 1024x640") and closes it
+// by its caption bar's close box, the bar's only box; ends 0 when the dialog
+// closed so, 4 when it did not show within 20 seconds or offered more.
+int ShowDialog(int argc, char** argv, std::string_view dialog) {
+    // A headless weston has no keyboard, and Qt 6.4's Wayland input method
+    // dies there when a text box takes the focus, as the folder dialog's does.
+    if (dialog == "folder-dialog") qputenv("QT_IM_MODULE", "compose");
     QApplication app(argc, argv);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
+    QFont desktop = QApplication::font();
+    desktop.setPointSize(20);
+    if (dialog == "folder-dialog") QApplication::setFont(desktop);
     QSize shown;
+    QSize screen;
     QTimer poll;
     poll.callOnTimeout([&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* box = QApplication::activeModalWidget();
         if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
         poll.stop();
-        shown = box->size();
+        QStringList boxes;
+        QAbstractButton* close = nullptr;
         for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
-            if (button->parentWidget()->objectName() == u"标题栏" && button->accessibleName() == u"关闭")
-                QTest::mouseClick(button, Qt::LeftButton);
+            if (button->parentWidget()->objectName() != u"标题栏") continue;
+            boxes << button->accessibleName();
+            close = button;
         }
+        if (boxes != QStringList{QStringLiteral("关闭")}) return;
+        shown = box->size();
+        screen = box->screen()->availableGeometry().size();
+        QTest::mouseClick(close, Qt::LeftButton);
     });
     poll.start(50);
     bool timedOut = false;
@@ -257,10 +313,61 @@ int ShowMessageBox(int argc, char** argv) {
         timedOut = true;
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
-    DesktopPlatform().messageBox("生成二维码失败。\n二维码服务没有响应。", msgbox::kStopIcon, "错误");
+    DesktopPlatform platform;
+    if (dialog == "folder-dialog")
+        platform.pickFolder("选择文件夹：");
+    else
+        platform.messageBox("生成二维码失败。\n二维码服务没有响应。", msgbox::kStopIcon, "错误");
     if (!shown.isValid() || timedOut) return 4;
-    std::printf("%dx%d\n", shown.width(), shown.height());
+    std::printf("%dx%d %dx%d\n", shown.width(), shown.height(), screen.width(), screen.height());
     return 0;
+}
+
+// Child mode: the window as the program starts it in the session of the
+// environment, which offers an X display too, through X11 (PreferredPlatform),
+// its keys watched. Prints "ready" once the window is active with the caret
+// in 编辑框_文本, "menu" while the menu of its own caption bar is open,
+// "button" once that menu closed and 按钮6 took the focus, "pressed" once
+// 按钮6 ran its handler. Ends when the window closes: 0 when it ran on X11
+// with its own caption bar, no key reached the text box and 按钮6 ran once.
+int ShowOnXWayland(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
+    QApplication app(argc, argv);
+    FakePlatform platform;
+    MainWindow window(platform);
+    window.show();
+    auto* text = Find<QPlainTextEdit>(window, "编辑框_文本");
+    const QString typed = text->toPlainText();
+    QWidget* choose = Find(window, "按钮6");
+    QWidget* bar = window.findChild<QWidget*>(QStringLiteral("标题栏"));
+    int step = 0;
+    const auto say = [&step](const char* what) {
+        std::printf("%s\n", what);
+        std::fflush(stdout);
+        ++step;
+    };
+    QTimer poll;
+    poll.callOnTimeout([&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (step == 0 && window.isActiveWindow()) {
+            text->setFocus();
+            text->moveCursor(QTextCursor::End);
+            say("ready");
+        } else if (step == 1 && popup && bar && popup->parentWidget() == bar) {
+            say("menu");
+        } else if (step == 2 && !popup) {
+            choose->setFocus();
+            say("button");
+        } else if (step == 3 && platform.pickerTitles.size() == 1) {
+            say("pressed");
+        }
+    });
+    poll.start(20);
+    const bool closed = app.exec() == 0;
+    return closed && QGuiApplication::platformName() == u"xcb" && bar && text->toPlainText() == typed &&
+                   platform.pickerTitles.size() == 1
+               ? 0
+               : 1;
 }
 
 // Child mode: the window's own caption bar, on the Wayland display of the
@@ -385,9 +492,45 @@ private slots:
     void refusedStatesKeepTheProgram_data();
     void refusedStatesKeepTheProgram();
     void captionBarOffersNoMaximize();
-    void messageBoxDrawsItsOwnBar();
+    void dialogDrawsItsOwnBar_data();
+    void dialogDrawsItsOwnBar();
     void swayFloatsTheWindow();
+    void swayXWaylandWindowTakesItsKeys();
+    void swayXWaylandKeepsSizeAndPlace();
 };
+
+namespace {
+
+// This program in ShowOnXWayland's child mode in `sway`'s session, as sway's
+// own user; started.
+void StartOnXWayland(QProcess& child, const HeadlessSway& sway) {
+    child.setProcessEnvironment(sway.sessionEnvironment());
+    const QStringList command = sway.runAsUser({QCoreApplication::applicationFilePath(), "--xwayland"});
+    child.start(command.first(), command.mid(1));
+}
+
+// Waits until `child` has printed the line `line` since `seen` was last
+// read; 20 seconds at most.
+bool WaitForLine(QProcess& child, QByteArray& seen, const QByteArray& line) {
+    return QTest::qWaitFor(
+        [&] {
+            seen += child.readAllStandardOutput();
+            return seen.split('\n').contains(line);
+        },
+        20'000);
+}
+
+QString SkipWithoutXWayland(const HeadlessSway& sway, const QStringList& tools) {
+    if (sway.display().isEmpty())
+        return QStringLiteral(
+            "needs sway with Xwayland, run headless as an ordinary user (setpriv and nobody as root)");
+    for (const QString& tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) return QStringLiteral("needs ") + tool;
+    }
+    return {};
+}
+
+}  // namespace
 
 void TestWayland::preferredPlatform_data() {
     // clang-format off
@@ -457,26 +600,42 @@ void TestWayland::captionBarOffersNoMaximize() {
     QVERIFY(!child.errors.contains(".set_fullscreen("));
 }
 
-// Qt's own title bar would offer a maximize that does nothing: the box asks
-// for no decoration of Qt's (its window geometry is the box itself, no
-// margins around it), has a size the compositor may not change, and closes
-// by its own bar.
-void TestWayland::messageBoxDrawsItsOwnBar() {
+void TestWayland::dialogDrawsItsOwnBar_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::newRow("message box") << "message-box" << true;
+    QTest::newRow("folder dialog") << "folder-dialog" << false;
+}
+
+// Qt's own title bar would offer a maximize: the dialog asks for no
+// decoration of Qt's (its window geometry is the dialog itself, no margins
+// around it), never for a maximized state, and closes by its own bar, which
+// offers close alone. A message box has a size the compositor may not
+// change; the folder dialog fits on the screen at a large desktop font.
+void TestWayland::dialogDrawsItsOwnBar() {
+    QFETCH(QString, dialog);
+    QFETCH(bool, fixedSize);
     const HeadlessWeston weston;
     if (!weston.running()) QSKIP("needs weston");
-    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--message-box")}, true);
-    QVERIFY2(child.finished, "the box did not answer within 30 seconds");
+    const ChildRun child = RunOnWeston(weston, {QStringLiteral("--dialog"), dialog}, true);
+    QVERIFY2(child.finished, "the dialog did not answer within 30 seconds");
     if (child.exitCode == kNoWaylandPlugin) QSKIP("needs Qt's Wayland plugin (qt6-wayland)");
     QVERIFY2(child.exitCode == 0, child.output.constData());
-    const QList<QByteArray> size = child.output.trimmed().split('x');
+    const QList<QByteArray> sizes = child.output.trimmed().split(' ');
+    QCOMPARE(sizes.size(), 2);
+    const QList<QByteArray> size = sizes[0].split('x');
+    const QList<QByteArray> screen = sizes[1].split('x');
     QCOMPARE(size.size(), 2);
+    QCOMPARE(screen.size(), 2);
     const QByteArray width = size[0];
     const QByteArray height = size[1];
     QVERIFY2(child.errors.contains(".set_window_geometry(0, 0, " + width + ", " + height + ")"),
              child.errors.constData());
+    QVERIFY(!child.errors.contains(".set_maximized("));
+    QVERIFY2(width.toInt() <= screen[0].toInt() && height.toInt() <= screen[1].toInt(), sizes[0] + " on " + sizes[1]);
+    if (!fixedSize) return;
     QVERIFY(child.errors.contains(".set_min_size(" + width + ", " + height + ")"));
     QVERIFY(child.errors.contains(".set_max_size(" + width + ", " + height + ")"));
-    QVERIFY(!child.errors.contains(".set_maximized("));
 }
 
 // sway tiles every window but one whose minimum and maximum sizes are
@@ -508,15 +667,85 @@ void TestWayland::swayFloatsTheWindow() {
     child.waitForFinished(3000);
 }
 
+// sway gives X windows no title bar, menu or Alt+F4, and binds neither
+// Alt+Space nor Alt+F4: keys pressed on the X display (XTEST) reach the
+// window as a keyboard's would. It frames itself, floating at its size; its
+// keys open its menu and close it, Enter presses the focused button, and
+// nothing is typed into the field that had the focus.
+void TestWayland::swayXWaylandWindowTakesItsKeys() {
+    const HeadlessSway sway(XWayland::On);
+    if (const QString skip = SkipWithoutXWayland(sway, {"xdotool"}); !skip.isEmpty()) QSKIP(qPrintable(skip));
+    QProcess child;
+    StartOnXWayland(child, sway);
+    QByteArray seen;
+    QVERIFY2(WaitForLine(child, seen, "ready"), child.readAllStandardError().constData());
+    const QJsonObject window = SwayWindow(sway.ask({"-t", "get_tree"}).object(), child.processId());
+    QCOMPARE(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xwayland"));
+    QVERIFY2(FloatsAtItsSize(window), QJsonDocument(window).toJson().constData());
+    for (const auto& [keys, answer] : {std::pair{"alt+space", "menu"}, {"Escape", "button"}, {"Return", "pressed"}}) {
+        QCOMPARE(sway.runInSession({"xdotool", "key", keys}).exitCode, 0);
+        QVERIFY2(WaitForLine(child, seen, answer), qPrintable(QStringLiteral("%1: no %2").arg(keys, answer)));
+    }
+    QCOMPARE(sway.runInSession({"xdotool", "key", "alt+F4"}).exitCode, 0);
+    QVERIFY2(child.waitForFinished(20'000), "Alt+F4 did not close the window");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+// sway 1.7 sized the X window to a frame drawn at the fullscreen size and
+// shown after the fullscreen ended: the window stayed at 1280 x 800, off the
+// screen's edges. Fullscreen requests, one at a time and in quick runs, and a
+// maximize request as a pager sends it, leave the window floating at its
+// size, where it was.
+void TestWayland::swayXWaylandKeepsSizeAndPlace() {
+    const HeadlessSway sway(XWayland::On);
+    if (const QString skip = SkipWithoutXWayland(sway, {"wmctrl", "xprop"}); !skip.isEmpty()) QSKIP(qPrintable(skip));
+    QProcess child;
+    StartOnXWayland(child, sway);
+    QByteArray seen;
+    QVERIFY2(WaitForLine(child, seen, "ready"), child.readAllStandardError().constData());
+    const auto window = [&] { return SwayWindow(sway.ask({"-t", "get_tree"}).object(), child.processId()); };
+    const QJsonObject shown = window();
+    QVERIFY2(FloatsAtItsSize(shown), QJsonDocument(shown).toJson().constData());
+    const QJsonValue place = shown.value(QStringLiteral("rect"));
+    QJsonObject now;
+    const auto keptItsPlace = [&] {
+        now = window();
+        return FloatsAtItsSize(now) && now.value(QStringLiteral("rect")) == place;
+    };
+    const QString criteria = QStringLiteral("[pid=%1] ").arg(child.processId());
+    for (int round = 0; round < 10; ++round) {
+        for (const char* request : {"fullscreen enable", "fullscreen toggle",
+                                    "fullscreen enable, fullscreen disable, fullscreen enable, fullscreen toggle"}) {
+            sway.ask({criteria + request});
+            QVERIFY2(QTest::qWaitFor(keptItsPlace, 10'000),
+                     qPrintable(request + (u'\n' + QJsonDocument(now).toJson())));
+        }
+    }
+    const QString id = QString::number(shown.value(QStringLiteral("window")).toInteger());
+    QCOMPARE(sway.runInSession({"wmctrl", "-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"}).exitCode, 0);
+    QByteArray states;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     states = sway.runInSession({"xprop", "-id", id, "_NET_WM_STATE"}).output;
+                     return !states.contains("MAXIMIZED") && keptItsPlace();
+                 },
+                 10'000),
+             states.constData());
+    child.kill();
+    child.waitForFinished(3000);
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--request") return ShowAndRequest(argc, argv, argv[2]);
+    if (argc == 2 && std::string_view(argv[1]) == "--xwayland") return ShowOnXWayland(argc, argv);
     if (argc == 2 && std::string_view(argv[1]) == "--caption-bar") {
         QApplication app(argc, argv);
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
         TestCaptionBar checks;
         return QTest::qExec(&checks, 1, argv);
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--message-box") return ShowMessageBox(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--dialog") return ShowDialog(argc, argv, argv[2]);
     if (argc == 2 && std::string_view(argv[1]) == "--show") {
         QApplication app(argc, argv);
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
