@@ -1,8 +1,12 @@
-// A symbol a decoder found in a picture: what the proof compares with the
-// payload, whatever its kind.
+// What a decoder found in a picture: what the proof compares with the
+// payload, whatever its kind, and where a QR symbol lies.
 #pragma once
 
+#include "proof/module_matrix.h"
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qr {
 
@@ -16,6 +20,15 @@ struct FoundSymbol {
 
 // The symbols a decoder reports of one polarity at most.
 inline constexpr int kMaxSymbolsRead = 8;
+
+// What a decoder found in a picture.
+struct DecoderFindings {
+    // Every symbol, dark on light first, then light on dark.
+    std::vector<FoundSymbol> symbols;
+    // Of Search::Everything: where the first dark-on-light QR Code symbol
+    // lies, so that its modules can be sampled (SampleSymbolAt).
+    std::optional<SymbolCorners> qrCorners;
+};
 
 // What a decoder looks for in a picture.
 enum class Search {

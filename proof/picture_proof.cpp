@@ -10,8 +10,16 @@ bool IsPayload(const FoundSymbol& symbol, std::string_view payload) {
     return symbol.plainQr && symbol.bytes == payload;
 }
 
+// A symbol of no content shows a phone nothing: it is a decoder's stray find
+// in the modules of a blurred symbol (zbar's empty Code 128), not another
+// code.
 bool OnlyPayload(const DecoderReading& reading, std::string_view payload) {
     return std::all_of(reading.symbols.begin(), reading.symbols.end(),
+                       [&](const FoundSymbol& symbol) { return symbol.bytes.empty() || IsPayload(symbol, payload); });
+}
+
+bool FoundPayload(const DecoderReading& reading, std::string_view payload) {
+    return std::any_of(reading.symbols.begin(), reading.symbols.end(),
                        [&](const FoundSymbol& symbol) { return IsPayload(symbol, payload); });
 }
 
@@ -27,7 +35,7 @@ PictureProof JudgeReadings(const PictureReadings& readings, std::string_view pay
         proof.readerMissing = true;
         return proof;
     }
-    const SymbolGrid* symbol = SymbolToProve(readings.grid, readings.zxing);
+    const SymbolGrid* symbol = SymbolToProve(readings.grid, readings.zxing, readings.zbar);
     proof.finished = readings.finished && readings.zxing.finished && readings.zbar.finished &&
                      (!symbol || (readings.drawnZxing.finished && readings.drawnZbar.finished && readings.darkAround));
     const bool foreign = (symbol && symbol->payload != payload) || readings.darkAround.value_or(0) > 0 ||
@@ -37,7 +45,7 @@ PictureProof JudgeReadings(const PictureReadings& readings, std::string_view pay
         proof.verdict = Verdict::Mismatch;
     } else if (!proof.finished) {
         proof.verdict = Verdict::Unchecked;
-    } else if (!symbol || readings.drawnZxing.symbols.empty() || readings.drawnZbar.symbols.empty()) {
+    } else if (!symbol || !FoundPayload(readings.drawnZxing, payload) || !FoundPayload(readings.drawnZbar, payload)) {
         proof.verdict = Verdict::Mismatch;
     } else {
         proof.verdict = Verdict::Proven;

@@ -232,9 +232,11 @@ void ForEachRecord(std::string_view in, Take take) {
 
 }  // namespace
 
-const SymbolGrid* SymbolToProve(const std::optional<SymbolGrid>& grid, const DecoderReading& zxing) {
+const SymbolGrid* SymbolToProve(const std::optional<SymbolGrid>& grid, const DecoderReading& zxing,
+                                const DecoderReading& zbar) {
     if (grid) return &*grid;
-    return zxing.located ? &*zxing.located : nullptr;
+    if (zxing.located) return &*zxing.located;
+    return zbar.located ? &*zbar.located : nullptr;
 }
 
 namespace reader_protocol {

@@ -21,7 +21,7 @@ namespace qr {
 // One decoder's reading of one picture, both polarities.
 struct DecoderReading {
     std::vector<FoundSymbol> symbols;   // every symbol it found, in the order found
-    std::optional<SymbolGrid> located;  // zxing-cpp's: a QR symbol's modules sampled where it located it
+    std::optional<SymbolGrid> located;  // a QR symbol's modules sampled where it located it
     bool finished = false;              // it ran to its end: no limit or fault stopped it
 
     bool operator==(const DecoderReading&) const = default;
@@ -49,8 +49,9 @@ struct PictureReadings {
 };
 
 // The symbol whose modules a reading is to prove: the upright grid, else the
-// one zxing-cpp located; null when there is none.
-const SymbolGrid* SymbolToProve(const std::optional<SymbolGrid>& grid, const DecoderReading& zxing);
+// one zxing-cpp located, else zbar's; null when there is none.
+const SymbolGrid* SymbolToProve(const std::optional<SymbolGrid>& grid, const DecoderReading& zxing,
+                                const DecoderReading& zbar);
 
 // The processor time each process of a reading may use, counted in that
 // process alone: a busy machine delays a reading but never cuts it short.

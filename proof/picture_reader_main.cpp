@@ -109,18 +109,21 @@ std::pair<std::string, std::string> ReadDrawing(const qr::ModuleMatrix& matrix) 
     const int side = (matrix.modules + 2 * kDrawnQuietModules) * kDrawnModulePx;
     const auto search = qr::Search::CleanDrawing;
     qr::DecoderReading zxing{qr::ReadWithZxing(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
-    qr::DecoderReading zbar{qr::ReadWithZbar(drawing.data(), side, side, 3 * side, search), {}, true};
+    qr::DecoderReading zbar{qr::ReadWithZbar(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
     return {protocol::DecoderRecords(zxing), protocol::DecoderRecords(zbar)};
 }
 
 int Read(int width, int height, const std::string& pixels) {
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
     const int rowBytes = 3 * width;
-    ChildReading zxing([&] {
-        qr::ZxingReading read = qr::ReadWithZxing(rgb, width, height, rowBytes);
-        return qr::DecoderReading{std::move(read.symbols), std::move(read.located), false};
-    });
-    ChildReading zbar([&] { return qr::DecoderReading{qr::ReadWithZbar(rgb, width, height, rowBytes), {}, false}; });
+    // What a decoder found, and the modules of the QR symbol it located.
+    const auto sampled = [&](qr::DecoderFindings found) {
+        qr::DecoderReading reading{std::move(found.symbols), {}, false};
+        if (found.qrCorners) reading.located = qr::SampleSymbolAt(rgb, width, height, rowBytes, *found.qrCorners);
+        return reading;
+    };
+    ChildReading zxing([&] { return sampled(qr::ReadWithZxing(rgb, width, height, rowBytes)); });
+    ChildReading zbar([&] { return sampled(qr::ReadWithZbar(rgb, width, height, rowBytes)); });
 
     // The grid while the decoders run, and what proving it takes at once.
     const std::optional<qr::SymbolGrid> grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes);
@@ -133,11 +136,13 @@ int Read(int width, int height, const std::string& pixels) {
     std::string proving = grid ? prove(*grid) : std::string();
 
     const std::string zxingRecords = zxing.records();
+    const std::string zbarRecords = zbar.records();
     answer += protocol::Record(protocol::kZxing, zxingRecords);
-    answer += protocol::Record(protocol::kZbar, zbar.records());
+    answer += protocol::Record(protocol::kZbar, zbarRecords);
     if (!grid) {
-        const qr::DecoderReading located = protocol::ParseDecoderRecords(zxingRecords);
-        if (const qr::SymbolGrid* symbol = qr::SymbolToProve(grid, located)) proving = prove(*symbol);
+        const qr::DecoderReading zxingReading = protocol::ParseDecoderRecords(zxingRecords);
+        const qr::DecoderReading zbarReading = protocol::ParseDecoderRecords(zbarRecords);
+        if (const qr::SymbolGrid* symbol = qr::SymbolToProve(grid, zxingReading, zbarReading)) proving = prove(*symbol);
     }
     answer += proving + protocol::Record(protocol::kEnd, {});
     return protocol::WriteAll(STDOUT_FILENO, answer.data(), answer.size()) ? 0 : 1;

@@ -2,7 +2,6 @@
 #include "proof/scan.h"
 
 #include "proof/luminance.h"
-#include "proof/symbol_grid.h"
 #include "proof/zxing_options.h"
 
 #include <algorithm>
@@ -40,8 +39,8 @@ SymbolCorners CornersOf(const ZXing::Result& result) {
 
 }  // namespace
 
-ZxingReading ReadWithZxing(const std::uint8_t* rgb, int width, int height, int rowBytes, Search search) {
-    ZxingReading reading;
+DecoderFindings ReadWithZxing(const std::uint8_t* rgb, int width, int height, int rowBytes, Search search) {
+    DecoderFindings reading;
     if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return reading;
     std::vector<std::uint8_t> luminance = LuminanceOf(rgb, width, height, rowBytes);
     const bool everything = search == Search::Everything;
@@ -56,8 +55,8 @@ ZxingReading ReadWithZxing(const std::uint8_t* rgb, int width, int height, int r
             const bool plainQr = IsPlainQr(result, inverted);
             reading.symbols.push_back(
                 {ZXing::ToString(result.format()), std::string(bytes.begin(), bytes.end()), plainQr});
-            if (everything && !inverted && !reading.located && result.format() == ZXing::BarcodeFormat::QRCode)
-                reading.located = SampleSymbolAt(rgb, width, height, rowBytes, CornersOf(result));
+            if (everything && !inverted && !reading.qrCorners && result.format() == ZXing::BarcodeFormat::QRCode)
+                reading.qrCorners = CornersOf(result);
         }
     }
     return reading;

@@ -13,9 +13,9 @@ namespace qr {
 // `rowBytes` apart), as `search` says: every kind it knows, dark on light
 // first, then light on dark (at most kMaxSymbolsRead each); or QR Code symbols
 // dark on light. The bytes exactly as encoded (zbar's binary mode, as
-// `zbarimg -Sbinary`). Unbounded in time on a hostile picture: run it where it
-// can be stopped.
-std::vector<FoundSymbol> ReadWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes,
-                                      Search search = Search::Everything);
+// `zbarimg -Sbinary`); a QR symbol's corners as it located them. Unbounded in
+// time on a hostile picture: run it where it can be stopped.
+DecoderFindings ReadWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes,
+                             Search search = Search::Everything);
 
 }  // namespace qr

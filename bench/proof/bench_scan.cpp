@@ -84,7 +84,7 @@ std::vector<qr::FoundSymbol> Zxing(const save::Image& image) {
 }
 
 std::vector<qr::FoundSymbol> Zbar(const save::Image& image) {
-    return qr::ReadWithZbar(image.rgb.data(), image.width, image.height, 3 * image.width);
+    return qr::ReadWithZbar(image.rgb.data(), image.width, image.height, 3 * image.width).symbols;
 }
 
 // Whether a decoder found `payload` alone, as a plain QR Code symbol.
@@ -101,16 +101,8 @@ const char* VerdictName(const qr::PictureProof& proof) {
     return "?";
 }
 
-save::Image FromQImage(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    save::Image out{rgb.width(), rgb.height(), {}};
-    for (int y = 0; y < rgb.height(); ++y)
-        out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
-    return out;
-}
-
 save::Image Smoothed(const save::Image& image, int side) {
-    return FromQImage(ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return testsupport::FromQImage(ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 std::string Sides(const std::vector<int>& sides) {

@@ -94,11 +94,12 @@ void TestPictureCheck::checkPicture_data() {
     QTest::newRow("payload upright, another turned")
         << testsupport::SideBySide(testsupport::ServicePicture(kHello), Turned(testsupport::ServicePicture(kForeign)), 0)
         << hello << Verdict::Mismatch;
-    // Made to keep zxing-cpp busy past its budget: nothing found is no proof.
+    // Made to keep zxing-cpp busy past its budget: nothing found is no proof;
+    // beside the payload, they are marks of something else all the same.
     QTest::newRow("finder patterns") << testsupport::FinderPatternGrid(512, 64) << QByteArray("a") << Verdict::Unchecked;
     QTest::newRow("finder patterns beside the payload")
         << testsupport::SideBySide(testsupport::ServicePicture(kHello), testsupport::FinderPatternGrid(512, 64), 0)
-        << hello << Verdict::Unchecked;
+        << hello << Verdict::Mismatch;
     // clang-format on
 }
 
@@ -109,7 +110,7 @@ void TestPictureCheck::checkPicture() {
     const qr::PictureProof proof = CheckPicture(ToQImage(picture), payload.toStdString());
     QCOMPARE(proof.verdict, verdict);
     QCOMPARE(proof.matrix.has_value(), verdict == qr::Verdict::Proven);
-    QCOMPARE(proof.finished, verdict != qr::Verdict::Unchecked);
+    if (verdict != qr::Verdict::Mismatch) QCOMPARE(proof.finished, verdict == qr::Verdict::Proven);
 }
 
 void TestPictureCheck::takenAway_data() {

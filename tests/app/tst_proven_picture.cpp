@@ -9,6 +9,7 @@
 #include "picture_pipeline_fixture.h"
 #include "proof/symbol_grid.h"
 #include "support/picture_fixtures.h"
+#include "support/qt_pictures.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,14 +24,6 @@ namespace {
 
 const std::string kForeign = "https://evil.example/pay";
 
-save::Image FromQImage(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    save::Image out{rgb.width(), rgb.height(), {}};
-    for (int y = 0; y < rgb.height(); ++y)
-        out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
-    return out;
-}
-
 // What a picture box of the window's size shows of a picture it holds
 // unproven: the picture stretched as the box stretches it.
 save::Image BoxShows(const save::Image& picture) {
@@ -38,7 +31,7 @@ save::Image BoxShows(const save::Image& picture) {
     box.setGeometry(0, 0, 200, 200);
     const qr::Bytes png = testsupport::PngBytes(picture);
     box.setPicture(png);
-    return FromQImage(box.grab(box.contentsRect()).toImage());
+    return testsupport::FromQImage(box.grab(box.contentsRect()).toImage());
 }
 
 bool PureBlackAndWhite(const save::Image& image) {
@@ -92,7 +85,7 @@ void TestProvenPicture::answers() {
     QCOMPARE(platform_.messages, told);
 
     auto* box = Find<PictureBox>(*window_, "图片框1");
-    const save::Image shown = FromQImage(box->grab(box->contentsRect()).toImage());
+    const save::Image shown = testsupport::FromQImage(box->grab(box->contentsRect()).toImage());
     if (proven) {
         QVERIFY2(testsupport::ReadsInBoth(shown, payload.toStdString()), Reading(shown).c_str());
         QVERIFY(PureBlackAndWhite(shown));

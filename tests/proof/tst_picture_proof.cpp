@@ -74,6 +74,9 @@ void TestPictureProof::judgeReadings_data() {
     qr::PictureReadings turned = honest;
     turned.zxing.located = std::exchange(turned.grid, std::nullopt);
     QTest::newRow("turned: the located symbol") << turned << Verdict::Proven;
+    qr::PictureReadings zbarOnly = turned;
+    zbarOnly.zbar.located = std::exchange(zbarOnly.zxing.located, std::nullopt);
+    QTest::newRow("turned: the symbol zbar alone located") << zbarOnly << Verdict::Proven;
 
     const auto with = [&](const std::function<void(qr::PictureReadings&)>& change) {
         qr::PictureReadings changed = honest;
@@ -88,6 +91,9 @@ void TestPictureProof::judgeReadings_data() {
         << with([](auto& r) { r.drawnZbar.finished = false; }) << Verdict::Unchecked;
     QTest::newRow("no word on the picture around") << with([](auto& r) { r.darkAround.reset(); }) << Verdict::Unchecked;
     QTest::newRow("the reader stopped") << with([](auto& r) { r.finished = false; }) << Verdict::Unchecked;
+    QTest::newRow("a stray symbol of no content") << with([](auto& r) {
+        r.zbar.symbols.push_back({"CODE-128", "", false});
+    }) << Verdict::Proven;
     // Anything foreign, finished or not.
     QTest::newRow("zxing-cpp stopped, zbar found another symbol") << with([](auto& r) {
         r.zxing = Found({}, false);
@@ -153,7 +159,8 @@ void TestPictureProof::hostileAnswers() {
     const qr::PictureProof proof = qr::JudgeReadings(read, payload.toStdString());
     QVERIFY2(proof.verdict == verdict, Describe(read).c_str());
     QCOMPARE(proof.matrix.has_value(), verdict == qr::Verdict::Proven);
-    if (proof.matrix) QCOMPARE(proof.matrix->modules, qr::SymbolToProve(read.grid, read.zxing)->matrix.modules);
+    if (proof.matrix)
+        QCOMPARE(proof.matrix->modules, qr::SymbolToProve(read.grid, read.zxing, read.zbar)->matrix.modules);
 }
 
 // A window of the first version sends its own header; the reader answers as

@@ -190,6 +190,8 @@ void TestScan::readerProcess() {
     QVERIFY(read.zxing.located);
     QCOMPARE(read.zxing.located->matrix, MatrixOf(Chinese672()));
     QCOMPARE(read.zxing.located->payload, Chinese672());
+    QVERIFY(read.zbar.located);
+    QCOMPARE(read.zbar.located->matrix, MatrixOf(Chinese672()));
     QCOMPARE(read.darkAround, std::optional(0LL));
     // Those modules drawn clean, read by both.
     QCOMPARE(read.drawnZxing.symbols, PlainQr(Chinese672()));

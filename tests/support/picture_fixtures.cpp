@@ -363,7 +363,7 @@ save::Image HonestTurnedPicture(const std::string& text) {
 BothReadings ReadInBoth(const save::Image& image) {
     const int row = 3 * image.width;
     return {qr::ReadWithZxing(image.rgb.data(), image.width, image.height, row).symbols,
-            qr::ReadWithZbar(image.rgb.data(), image.width, image.height, row)};
+            qr::ReadWithZbar(image.rgb.data(), image.width, image.height, row).symbols};
 }
 
 bool ReadsInBoth(const save::Image& image, const std::string& payload) {
