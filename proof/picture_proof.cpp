@@ -35,7 +35,7 @@ PictureProof JudgeReadings(const PictureReadings& readings, std::string_view pay
         proof.readerMissing = true;
         return proof;
     }
-    const SymbolGrid* symbol = SymbolToProve(readings.grid, readings.zxing, readings.zbar);
+    const SymbolGrid* symbol = SymbolToProve(readings);
     proof.finished = readings.finished && readings.zxing.finished && readings.zbar.finished &&
                      (!symbol || (readings.drawnZxing.finished && readings.drawnZbar.finished && readings.darkAround));
     const bool foreign = (symbol && symbol->payload != payload) || readings.darkAround.value_or(0) > 0 ||

@@ -163,17 +163,23 @@ void PutMatrix(std::string& out, const ModuleMatrix& matrix) {
     out.append(matrix.dark.begin(), matrix.dark.end());
 }
 
-// A symbol read module by module: its payload, its corners as doubles, its
-// matrix.
-std::string GridBody(const SymbolGrid& grid) {
-    std::string body;
-    PutCounted(body, grid.payload);
-    for (const PicturePoint& corner : grid.corners) {
-        body.append(reinterpret_cast<const char*>(&corner.x), sizeof corner.x);
-        body.append(reinterpret_cast<const char*>(&corner.y), sizeof corner.y);
+void PutCorners(std::string& out, const SymbolCorners& corners) {
+    for (const PicturePoint& corner : corners) {
+        out.append(reinterpret_cast<const char*>(&corner.x), sizeof corner.x);
+        out.append(reinterpret_cast<const char*>(&corner.y), sizeof corner.y);
     }
-    PutMatrix(body, grid.matrix);
-    return body;
+}
+
+// Takes corners off the front of `in`; nothing when it holds less.
+std::optional<SymbolCorners> TakeCorners(std::string_view& in) {
+    SymbolCorners corners;
+    if (in.size() < 2 * corners.size() * sizeof(double)) return std::nullopt;
+    for (PicturePoint& corner : corners) {
+        std::memcpy(&corner.x, in.data(), sizeof corner.x);
+        std::memcpy(&corner.y, in.data() + sizeof corner.x, sizeof corner.y);
+        in.remove_prefix(sizeof corner.x + sizeof corner.y);
+    }
+    return corners;
 }
 
 // The matrix `in` holds whole, of a QR side, and nothing after it.
@@ -189,18 +195,16 @@ std::optional<ModuleMatrix> ParseMatrix(std::string_view in) {
     return matrix;
 }
 
+// A symbol read module by module: its payload, its corners, its matrix.
 std::optional<SymbolGrid> ParseGrid(std::string_view body) {
     SymbolGrid grid;
     const auto payload = TakeCounted(body);
-    if (!payload || body.size() < 8 * sizeof(double)) return std::nullopt;
+    if (!payload) return std::nullopt;
     grid.payload = *payload;
-    for (PicturePoint& corner : grid.corners) {
-        std::memcpy(&corner.x, body.data(), sizeof corner.x);
-        std::memcpy(&corner.y, body.data() + sizeof corner.x, sizeof corner.y);
-        body.remove_prefix(sizeof corner.x + sizeof corner.y);
-    }
+    const auto corners = TakeCorners(body);
     auto matrix = ParseMatrix(body);
-    if (!matrix) return std::nullopt;
+    if (!corners || !matrix) return std::nullopt;
+    grid.corners = *corners;
     grid.matrix = std::move(*matrix);
     return grid;
 }
@@ -232,11 +236,9 @@ void ForEachRecord(std::string_view in, Take take) {
 
 }  // namespace
 
-const SymbolGrid* SymbolToProve(const std::optional<SymbolGrid>& grid, const DecoderReading& zxing,
-                                const DecoderReading& zbar) {
-    if (grid) return &*grid;
-    if (zxing.located) return &*zxing.located;
-    return zbar.located ? &*zbar.located : nullptr;
+const SymbolGrid* SymbolToProve(const PictureReadings& readings) {
+    if (readings.grid) return &*readings.grid;
+    return readings.located ? &*readings.located : nullptr;
 }
 
 namespace reader_protocol {
@@ -263,8 +265,12 @@ std::string Record(char letter, std::string_view body) {
     return record;
 }
 
-std::string GridRecord(const SymbolGrid& grid) {
-    return Record(kGrid, GridBody(grid));
+std::string GridRecord(char letter, const SymbolGrid& grid) {
+    std::string body;
+    PutCounted(body, grid.payload);
+    PutCorners(body, grid.corners);
+    PutMatrix(body, grid.matrix);
+    return Record(letter, body);
 }
 
 std::string AroundRecord(long long darkPixels) {
@@ -281,7 +287,11 @@ std::string DecoderRecords(const DecoderReading& reading) {
         PutCounted(body, symbol.bytes);
         records += Record(kSymbol, body);
     }
-    if (reading.located) records += Record(kLocated, GridBody(*reading.located));
+    if (reading.qrCorners) {
+        std::string body;
+        PutCorners(body, *reading.qrCorners);
+        records += Record(kCorners, body);
+    }
     if (reading.finished) records += Record(kEnd, {});
     return records;
 }
@@ -294,8 +304,8 @@ DecoderReading ParseDecoderRecords(std::string_view records) {
         reading.finished = letter == kEnd;
         if (letter == kSymbol) {
             if (auto symbol = ParseSymbol(body)) reading.symbols.push_back(std::move(*symbol));
-        } else if (letter == kLocated) {
-            reading.located = ParseGrid(body);
+        } else if (letter == kCorners) {
+            reading.qrCorners = TakeCorners(body);
         }
     });
     return reading;
@@ -309,6 +319,7 @@ PictureReadings ParseReadings(std::string_view answer) {
         case kGrid: readings.grid = ParseGrid(body); break;
         case kZxing: readings.zxing = ParseDecoderRecords(body); break;
         case kZbar: readings.zbar = ParseDecoderRecords(body); break;
+        case kLocated: readings.located = ParseGrid(body); break;
         case kDrawnZxing: readings.drawnZxing = ParseDecoderRecords(body); break;
         case kDrawnZbar: readings.drawnZbar = ParseDecoderRecords(body); break;
         case kAround:

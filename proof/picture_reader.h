@@ -20,9 +20,9 @@ namespace qr {
 
 // One decoder's reading of one picture, both polarities.
 struct DecoderReading {
-    std::vector<FoundSymbol> symbols;   // every symbol it found, in the order found
-    std::optional<SymbolGrid> located;  // a QR symbol's modules sampled where it located it
-    bool finished = false;              // it ran to its end: no limit or fault stopped it
+    std::vector<FoundSymbol> symbols;        // every symbol it found, in the order found
+    std::optional<SymbolCorners> qrCorners;  // where it located a dark-on-light QR symbol
+    bool finished = false;                   // it ran to its end: no limit or fault stopped it
 
     bool operator==(const DecoderReading&) const = default;
 };
@@ -32,6 +32,9 @@ struct PictureReadings {
     std::optional<SymbolGrid> grid;  // the upright symbol, module by module
     DecoderReading zxing;            // of the picture itself
     DecoderReading zbar;
+    // Without a grid: the QR symbol sampled where zxing-cpp located one, else
+    // where zbar did (SampleSymbolAt).
+    std::optional<SymbolGrid> located;
     // Of the symbol to prove (SymbolToProve) drawn clean; not finished when
     // there was none.
     DecoderReading drawnZxing;
@@ -49,9 +52,8 @@ struct PictureReadings {
 };
 
 // The symbol whose modules a reading is to prove: the upright grid, else the
-// one zxing-cpp located, else zbar's; null when there is none.
-const SymbolGrid* SymbolToProve(const std::optional<SymbolGrid>& grid, const DecoderReading& zxing,
-                                const DecoderReading& zbar);
+// located one; null when there is none.
+const SymbolGrid* SymbolToProve(const PictureReadings& readings);
 
 // The processor time each process of a reading may use, counted in that
 // process alone: a busy machine delays a reading but never cuts it short.
@@ -93,18 +95,19 @@ inline constexpr int kFirstVersionStatus = 127;
 
 // Every record is its letter, its body's length as 32-bit little-endian and
 // the body. The reader's answer holds, in this order: kGrid when it read one,
-// then kZxing and kZbar with a decoder's records as their body; with a symbol
-// to prove kDrawnZxing and kDrawnZbar likewise and kAround; and kEnd. A
-// decoder's records: kSymbol for each symbol found, kLocated, and kEnd when
-// it finished.
+// then kZxing and kZbar with a decoder's records as their body; kLocated when
+// it sampled one; with a symbol to prove kDrawnZxing and kDrawnZbar likewise
+// and kAround; and kEnd. A decoder's records: kSymbol for each symbol found,
+// kCorners, and kEnd when it finished.
 inline constexpr char kGrid = 'G';
 inline constexpr char kZxing = 'X';
 inline constexpr char kZbar = 'Z';
+inline constexpr char kLocated = 'L';
 inline constexpr char kDrawnZxing = 'x';
 inline constexpr char kDrawnZbar = 'z';
 inline constexpr char kAround = 'A';
 inline constexpr char kSymbol = 'S';
-inline constexpr char kLocated = 'L';
+inline constexpr char kCorners = 'C';
 inline constexpr char kEnd = 'E';
 
 // A picture header for width x height.
@@ -113,8 +116,8 @@ std::string Header(int width, int height);
 std::optional<std::pair<int, int>> ParseHeader(const std::string& header);
 // One record of `letter` with `body`.
 std::string Record(char letter, std::string_view body);
-// The grid as a kGrid record.
-std::string GridRecord(const SymbolGrid& grid);
+// A symbol read module by module as a kGrid or kLocated record.
+std::string GridRecord(char letter, const SymbolGrid& grid);
 // The dark pixels around the symbol to prove as a kAround record.
 std::string AroundRecord(long long darkPixels);
 // A decoder's reading as its records: kEnd only when it finished.

@@ -116,18 +116,15 @@ std::pair<std::string, std::string> ReadDrawing(const qr::ModuleMatrix& matrix) 
 int Read(int width, int height, const std::string& pixels) {
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
     const int rowBytes = 3 * width;
-    // What a decoder found, and the modules of the QR symbol it located.
-    const auto sampled = [&](qr::DecoderFindings found) {
-        qr::DecoderReading reading{std::move(found.symbols), {}, false};
-        if (found.qrCorners) reading.located = qr::SampleSymbolAt(rgb, width, height, rowBytes, *found.qrCorners);
-        return reading;
+    const auto reading = [](qr::DecoderFindings found) {
+        return qr::DecoderReading{std::move(found.symbols), found.qrCorners, false};
     };
-    ChildReading zxing([&] { return sampled(qr::ReadWithZxing(rgb, width, height, rowBytes)); });
-    ChildReading zbar([&] { return sampled(qr::ReadWithZbar(rgb, width, height, rowBytes)); });
+    ChildReading zxing([&] { return reading(qr::ReadWithZxing(rgb, width, height, rowBytes)); });
+    ChildReading zbar([&] { return reading(qr::ReadWithZbar(rgb, width, height, rowBytes)); });
 
     // The grid while the decoders run, and what proving it takes at once.
     const std::optional<qr::SymbolGrid> grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes);
-    std::string answer = grid ? protocol::GridRecord(*grid) : std::string();
+    std::string answer = grid ? protocol::GridRecord(protocol::kGrid, *grid) : std::string();
     const auto prove = [&](const qr::SymbolGrid& symbol) {
         const auto [drawnZxing, drawnZbar] = ReadDrawing(symbol.matrix);
         return protocol::Record(protocol::kDrawnZxing, drawnZxing) + protocol::Record(protocol::kDrawnZbar, drawnZbar) +
@@ -139,10 +136,16 @@ int Read(int width, int height, const std::string& pixels) {
     const std::string zbarRecords = zbar.records();
     answer += protocol::Record(protocol::kZxing, zxingRecords);
     answer += protocol::Record(protocol::kZbar, zbarRecords);
+    // Without an upright symbol, the modules where a decoder located one.
     if (!grid) {
-        const qr::DecoderReading zxingReading = protocol::ParseDecoderRecords(zxingRecords);
-        const qr::DecoderReading zbarReading = protocol::ParseDecoderRecords(zbarRecords);
-        if (const qr::SymbolGrid* symbol = qr::SymbolToProve(grid, zxingReading, zbarReading)) proving = prove(*symbol);
+        for (const std::string* records : {&zxingRecords, &zbarRecords}) {
+            const auto corners = protocol::ParseDecoderRecords(*records).qrCorners;
+            const auto located = corners ? qr::SampleSymbolAt(rgb, width, height, rowBytes, *corners) : std::nullopt;
+            if (!located) continue;
+            answer += protocol::GridRecord(protocol::kLocated, *located);
+            proving = prove(*located);
+            break;
+        }
     }
     answer += proving + protocol::Record(protocol::kEnd, {});
     return protocol::WriteAll(STDOUT_FILENO, answer.data(), answer.size()) ? 0 : 1;

@@ -45,10 +45,9 @@ std::string Describe(const qr::PictureReadings& read) {
                testsupport::Describe(reading.symbols);
     };
     return "grid: " + (read.grid ? read.grid->payload : "none") +
-           "; located: " + (read.zxing.located ? read.zxing.located->payload : "none") + "; " +
-           decoder("zxing-cpp", read.zxing) + "; " + decoder("zbar", read.zbar) + "; drawn " +
-           decoder("zxing-cpp", read.drawnZxing) + "; drawn " + decoder("zbar", read.drawnZbar) + "; dark around " +
-           std::to_string(read.darkAround.value_or(-1));
+           "; located: " + (read.located ? read.located->payload : "none") + "; " + decoder("zxing-cpp", read.zxing) +
+           "; " + decoder("zbar", read.zbar) + "; drawn " + decoder("zxing-cpp", read.drawnZxing) + "; drawn " +
+           decoder("zbar", read.drawnZbar) + "; dark around " + std::to_string(read.darkAround.value_or(-1));
 }
 
 }  // namespace
@@ -72,11 +71,8 @@ void TestPictureProof::judgeReadings_data() {
     const qr::PictureReadings honest = HonestReadings();
     QTest::newRow("honest") << honest << Verdict::Proven;
     qr::PictureReadings turned = honest;
-    turned.zxing.located = std::exchange(turned.grid, std::nullopt);
+    turned.located = std::exchange(turned.grid, std::nullopt);
     QTest::newRow("turned: the located symbol") << turned << Verdict::Proven;
-    qr::PictureReadings zbarOnly = turned;
-    zbarOnly.zbar.located = std::exchange(zbarOnly.zxing.located, std::nullopt);
-    QTest::newRow("turned: the symbol zbar alone located") << zbarOnly << Verdict::Proven;
 
     const auto with = [&](const std::function<void(qr::PictureReadings&)>& change) {
         qr::PictureReadings changed = honest;
@@ -159,8 +155,7 @@ void TestPictureProof::hostileAnswers() {
     const qr::PictureProof proof = qr::JudgeReadings(read, payload.toStdString());
     QVERIFY2(proof.verdict == verdict, Describe(read).c_str());
     QCOMPARE(proof.matrix.has_value(), verdict == qr::Verdict::Proven);
-    if (proof.matrix)
-        QCOMPARE(proof.matrix->modules, qr::SymbolToProve(read.grid, read.zxing, read.zbar)->matrix.modules);
+    if (proof.matrix) QCOMPARE(proof.matrix->modules, qr::SymbolToProve(read)->matrix.modules);
 }
 
 // A window of the first version sends its own header; the reader answers as

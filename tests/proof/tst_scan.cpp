@@ -187,11 +187,10 @@ void TestScan::readerProcess() {
     QCOMPARE(read.zxing.symbols, PlainQr(Chinese672()));
     QCOMPARE(read.zbar.symbols, (std::vector<qr::FoundSymbol>{{"QR-Code", Chinese672(), true}}));
     QVERIFY(!read.grid);
-    QVERIFY(read.zxing.located);
-    QCOMPARE(read.zxing.located->matrix, MatrixOf(Chinese672()));
-    QCOMPARE(read.zxing.located->payload, Chinese672());
-    QVERIFY(read.zbar.located);
-    QCOMPARE(read.zbar.located->matrix, MatrixOf(Chinese672()));
+    QVERIFY(read.zxing.qrCorners && read.zbar.qrCorners);
+    QVERIFY(read.located);
+    QCOMPARE(read.located->matrix, MatrixOf(Chinese672()));
+    QCOMPARE(read.located->payload, Chinese672());
     QCOMPARE(read.darkAround, std::optional(0LL));
     // Those modules drawn clean, read by both.
     QCOMPARE(read.drawnZxing.symbols, PlainQr(Chinese672()));
@@ -237,14 +236,16 @@ void TestScan::records() {
     qr::PictureReadings readings;
     const qr::SymbolGrid grid{"a b码", MatrixOf("a b码"), {{{13, 13}, {286, 13.5}, {287, 287}, {12.25, 286}}}};
     readings.grid = grid;
-    readings.zxing = {{{"QRCode", "a b码", true}, {"EAN-13", "4006381333931", false}}, grid, true};
+    readings.zxing = {{{"QRCode", "a b码", true}, {"EAN-13", "4006381333931", false}}, grid.corners, true};
     readings.zbar = {{{"QR-Code", std::string("\0\xFF", 2), true}}, {}, true};
     readings.drawnZxing = {{{"QRCode", "a b码", true}}, {}, true};
     readings.drawnZbar = {{}, {}, false};
+    readings.located = grid;
     readings.finished = true;
-    const std::string answer = protocol::GridRecord(*readings.grid) +
+    const std::string answer = protocol::GridRecord(protocol::kGrid, *readings.grid) +
                                protocol::Record(protocol::kZxing, protocol::DecoderRecords(readings.zxing)) +
                                protocol::Record(protocol::kZbar, protocol::DecoderRecords(readings.zbar)) +
+                               protocol::GridRecord(protocol::kLocated, grid) +
                                protocol::Record(protocol::kDrawnZxing, protocol::DecoderRecords(readings.drawnZxing)) +
                                protocol::Record(protocol::kDrawnZbar, protocol::DecoderRecords(readings.drawnZbar)) +
                                protocol::AroundRecord(7) + protocol::Record(protocol::kEnd, {});
@@ -259,13 +260,13 @@ void TestScan::records() {
     QVERIFY(!protocol::ParseDecoderRecords(zxing.substr(0, zxing.size() - 5)).finished);
     QVERIFY(!protocol::ParseDecoderRecords(zxing + protocol::Record(protocol::kSymbol, "1")).finished);
 
-    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(*readings.grid).substr(0, 40)).grid);
-    qr::SymbolGrid notQr = *readings.grid;
+    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kGrid, grid).substr(0, 40)).grid);
+    qr::SymbolGrid notQr = grid;
     notQr.matrix = {22, std::vector<std::uint8_t>(22 * 22)};
-    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(notQr)).grid);
-    qr::SymbolGrid cutModules = *readings.grid;
+    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kGrid, notQr)).grid);
+    qr::SymbolGrid cutModules = grid;
     cutModules.matrix.dark.pop_back();
-    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(cutModules)).grid);
+    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kLocated, cutModules)).located);
 }
 
 // A finder-pattern grid keeps zxing-cpp busy for minutes: the reading returns
