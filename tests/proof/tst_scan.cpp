@@ -7,6 +7,8 @@
 #include "proof/symbol_grid.h"
 #include "support/picture_fixtures.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
@@ -54,6 +56,22 @@ std::vector<qr::FoundSymbol> PlainQr(const std::string& payload) {
     return {{"QRCode", payload, true}};
 }
 
+// The live processes (not zombies) named `name`, the reader and its decoders
+// among them.
+int ProcessesNamed(const QString& name) {
+    int found = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const auto close = line.lastIndexOf(')');
+        if (close > 0 && line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == name.toUtf8() &&
+            line.mid(close + 2, 1) != "Z")
+            ++found;
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestScan : public QObject {
@@ -72,6 +90,7 @@ private slots:
     void readerProcess();
     void records();
     void readerStoppedInTime();
+    void readerAbandoned();
     void readerCandidates();
     void readerUnderLoad();
 };
@@ -280,6 +299,28 @@ void TestScan::readerStoppedInTime() {
     QVERIFY(read.zbar.finished);
     QCOMPARE(waitpid(-1, nullptr, WNOHANG), -1);
     QCOMPARE(errno, ECHILD);
+}
+
+// Abandoned (the window ends) while zxing-cpp is busy, the reading returns
+// unfinished, and the reader and both decoders go with it, though the decoders
+// are the reader's children: the whole group is ended.
+void TestScan::readerAbandoned() {
+    QTemporaryDir folder;
+    // A name of its own, so that other suites' readers are not counted.
+    const QString reader = folder.filePath(QStringLiteral("rd-abandoned"));
+    QVERIFY(QFile::copy(QString::fromStdString(qr::PictureReaderProgram()), reader));
+    QVERIFY(QFile::setPermissions(reader, QFile::ReadOwner | QFile::ExeOwner));
+    const save::Image busy = testsupport::FinderPatternGrid(512, 64);
+    int asked = 0;
+    const qr::PictureReadings read =
+        qr::ReadInReaderProcess(reader.toStdString(), busy.rgb.data(), busy.width, busy.height, 3 * busy.width, [&] {
+            // Once the decoders are under way.
+            return ++asked < 5 || ProcessesNamed(QStringLiteral("rd-abandoned")) < 3;
+        });
+    // Left alone, the reader would have ended its answer.
+    QVERIFY(!read.finished);
+    // Well before a decoder left behind would reach its own limit.
+    QTRY_COMPARE_WITH_TIMEOUT(ProcessesNamed(QStringLiteral("rd-abandoned")), 0, 500);
 }
 
 void TestScan::readerCandidates() {
