@@ -590,22 +590,25 @@ std::optional<SymbolGrid> SampleSymbolAt(const std::uint8_t* rgb, int width, int
     if (!map) return std::nullopt;
     const std::optional<Binary> binary = Binary::Make(rgb, width, height, rowBytes);
     if (!binary) return std::nullopt;
+    // The finder patterns' own centres place the modules better where the
+    // decoder's corners are a pixel off; at a slant only its corners follow the
+    // symbol. Whichever fits the fixed modules better, for a side that may be
+    // the symbol's at all.
+    constexpr double kPlausibleFit = 0.6;
     int bestModules = 0;
     double bestFit = kMinFit;
+    SquareToQuad sampling = *map;
     for (int modules = kMinModules; modules <= kMaxModules; modules += 4) {
         const double fit = FixedModulesFit(*binary, *map, modules);
-        if (fit >= bestFit) {
-            bestFit = fit;
-            bestModules = modules;
-        }
+        if (fit < kPlausibleFit) continue;
+        const std::optional<SquareToQuad> refined = FinderMap(*binary, *map, modules);
+        const double refinedFit = refined ? FixedModulesFit(*binary, *refined, modules) : 0;
+        if (std::max(fit, refinedFit) < bestFit) continue;
+        bestFit = std::max(fit, refinedFit);
+        bestModules = modules;
+        sampling = refinedFit >= fit ? *refined : *map;
     }
     if (bestModules == 0) return std::nullopt;
-    // The finder patterns' own centres place the modules better, unless the
-    // symbol is seen at a slant, which only the decoder's corners follow.
-    SquareToQuad sampling = *map;
-    if (const auto refined = FinderMap(*binary, *map, bestModules);
-        refined && FixedModulesFit(*binary, *refined, bestModules) >= bestFit)
-        sampling = *refined;
     SymbolGrid grid;
     grid.matrix = {bestModules, std::vector<std::uint8_t>(static_cast<std::size_t>(bestModules) * bestModules)};
     for (int row = 0; row < bestModules; ++row)

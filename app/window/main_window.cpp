@@ -206,12 +206,9 @@ void MainWindow::showProvenModules() {
     PictureBox& box = *controls_.picture;
     const qreal scale = box.devicePixelRatioF();
     const QSize pixels = box.contentsRect().size() * scale;
-    QImage drawing;
-    try {
-        drawing = ToQImage(save::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
-    } catch (const std::bad_alloc&) {}
-    // Without memory for the drawing the box shows nothing, rather than the
-    // service's pixels.
+    // Without memory for it the drawing is null, and the box shows nothing
+    // rather than the service's pixels.
+    QImage drawing = ToQImage(save::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
     drawing.setDevicePixelRatio(scale);
     box.showDrawing(std::move(drawing));
 }
