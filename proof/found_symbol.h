@@ -10,6 +10,7 @@
 
 namespace qr {
 
+// One symbol a decoder found.
 struct FoundSymbol {
     std::string format;    // the decoder's name for its kind: "QRCode", "EAN-13", "QR-Code", ...
     std::string bytes;     // its content exactly as encoded

@@ -34,10 +34,11 @@ struct PictureProof {
 // The verdict on `readings` for `payload` (its bytes exactly): Mismatch as
 // soon as any reading found a symbol that is not a plain QR Code symbol of
 // exactly the payload (ECI designator, FNC1, structured append, light on dark
-// or another kind all count), the symbol to prove decodes as another payload,
-// or the picture has dark pixels around it; else Unchecked unless every
-// reading finished; else Proven with SymbolToProve's matrix when its clean
-// drawing was read by both decoders; else Mismatch.
+// or another kind all count; a symbol of no content counts as none), the
+// symbol to prove decodes as another payload, or the picture has dark pixels
+// around it; else Unchecked unless every reading finished; else Proven with
+// SymbolToProve's matrix when both decoders read its clean drawing as the
+// payload; else Mismatch.
 PictureProof JudgeReadings(const PictureReadings& readings, std::string_view payload);
 
 // JudgeReadings on what a run of `program` (ReadInReaderProcess) finds in an

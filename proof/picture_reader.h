@@ -1,7 +1,9 @@
 // Reading a picture in a process group of its own: the reader program reads
 // the upright symbol module by module, runs zxing-cpp and zbar each in a child
 // of its own under its own limits (1 s of processor time, 1 GiB of address
-// space), then reads the modules to prove drawn clean with both.
+// space), samples a symbol they located where there is no upright one, then
+// reads the symbol to prove drawn clean with both and counts the marks around
+// it.
 #pragma once
 
 #include "proof/found_symbol.h"
