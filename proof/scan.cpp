@@ -40,8 +40,8 @@ SymbolCorners CornersOf(const ZXing::Result& result) {
 }  // namespace
 
 DecoderFindings ReadWithZxing(const std::uint8_t* rgb, int width, int height, int rowBytes, Search search) {
-    DecoderFindings reading;
-    if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return reading;
+    DecoderFindings found;
+    if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return found;
     std::vector<std::uint8_t> luminance = LuminanceOf(rgb, width, height, rowBytes);
     const bool everything = search == Search::Everything;
     for (const bool inverted : {false, true}) {
@@ -53,13 +53,13 @@ DecoderFindings ReadWithZxing(const std::uint8_t* rgb, int width, int height, in
             if (!result.isValid()) continue;
             const ZXing::ByteArray& bytes = result.bytes();
             const bool plainQr = IsPlainQr(result, inverted);
-            reading.symbols.push_back(
+            found.symbols.push_back(
                 {ZXing::ToString(result.format()), std::string(bytes.begin(), bytes.end()), plainQr});
-            if (everything && !inverted && !reading.qrCorners && result.format() == ZXing::BarcodeFormat::QRCode)
-                reading.qrCorners = CornersOf(result);
+            if (everything && !inverted && !found.qrCorners && result.format() == ZXing::BarcodeFormat::QRCode)
+                found.qrCorners = CornersOf(result);
         }
     }
-    return reading;
+    return found;
 }
 
 }  // namespace qr
