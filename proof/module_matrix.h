@@ -2,6 +2,7 @@
 // drag and the picture box draw, rather than the pixels the service sent.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,13 +31,21 @@ struct ModuleMatrix {
     bool operator==(const ModuleMatrix&) const = default;
 };
 
-// An upright symbol as read from a picture.
+// A point in a picture: pixel (x, y) covers [x, x + 1) x [y, y + 1).
+struct PicturePoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const PicturePoint&) const = default;
+};
+// A QR symbol's outer corners in a picture, in the symbol's own order: top
+// left, top right, bottom right, bottom left.
+using SymbolCorners = std::array<PicturePoint, 4>;
+
+// A QR symbol read from a picture module by module.
 struct SymbolGrid {
-    std::string payload;      // the symbol's bytes exactly as encoded
-    ModuleMatrix matrix;      // each module as the majority of its middle pixels
-    double modulePixels = 0;  // the picture's pixels a module, on average
-    int quietModules = 0;     // the picture around the symbol on its narrowest side, in modules (rounded)
-    int foreignFinders = 0;   // finder patterns outside the symbol: another symbol's
+    std::string payload;    // its bytes exactly as encoded, its modules drawn clean and decoded
+    ModuleMatrix matrix;    // each module as most of its middle shows it
+    SymbolCorners corners;  // where it lies in the picture
 
     bool operator==(const SymbolGrid&) const = default;
 };

@@ -22,9 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A grid of at most 177 x 177 modules, eight symbols a decoder of at most
-// 3 KiB each; a reader that says more is not ours.
-constexpr std::size_t kMaxAnswerBytes = 256 * 1024;
+// Two matrices of at most 177 x 177 modules and, for each of four readings,
+// eight symbols a polarity of at most 4 KiB each: a reader that says more is
+// not ours.
+constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
 class Fd {
 public:
@@ -69,8 +70,9 @@ bool WritePicture(int fd, const std::uint8_t* rgb, int width, int height, int ro
 }
 
 // Starts `program` with `input` as its standard input and `output` as its
-// standard output; nothing else of this process's goes with it, and every
-// signal starts out at its default. -1 when it cannot be started.
+// standard output, in a process group of its own that takes its children
+// along; nothing else of this process's goes with it, and every signal starts
+// out at its default. -1 when it cannot be started.
 pid_t SpawnReader(const std::string& program, int input, int output) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -89,7 +91,9 @@ pid_t SpawnReader(const std::string& program, int input, int output) {
                        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
                        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
                        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
-                       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+                       posix_spawnattr_setflags(
+                           &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0 &&
+                       posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
                        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                        posix_spawnattr_setsigdefault(&attributes, &all) == 0;
     if (ready &&
@@ -137,30 +141,105 @@ std::uint32_t GetUint32(std::string_view in, std::size_t at) {
     return value;
 }
 
-constexpr std::size_t kGridFixedBytes = 4 + 4 + 4 + sizeof(double) + 4;
+// Takes the next length-counted text off the front of `in`; nothing when `in`
+// holds less.
+std::optional<std::string_view> TakeCounted(std::string_view& in) {
+    if (in.size() < 4) return std::nullopt;
+    const std::size_t length = GetUint32(in, 0);
+    if (in.size() - 4 < length) return std::nullopt;
+    const std::string_view taken = in.substr(4, length);
+    in.remove_prefix(4 + length);
+    return taken;
+}
 
-// The grid a kGrid record's body holds, when it is whole and of a QR size.
-std::optional<SymbolGrid> ParseGrid(std::string_view body) {
-    if (body.size() < kGridFixedBytes) return std::nullopt;
-    SymbolGrid grid;
-    const std::uint32_t modules = GetUint32(body, 0);
-    if (modules > kMaxModules || !IsQrSide(static_cast<int>(modules))) return std::nullopt;
-    grid.quietModules = static_cast<int>(std::min<std::uint32_t>(GetUint32(body, 4), 1u << 16));
-    grid.foreignFinders = static_cast<int>(std::min<std::uint32_t>(GetUint32(body, 8), 1u << 16));
-    std::memcpy(&grid.modulePixels, body.data() + 12, sizeof(double));
-    const std::size_t payloadBytes = GetUint32(body, 12 + sizeof(double));
-    const std::size_t moduleBytes = static_cast<std::size_t>(modules) * modules;
-    if (!(grid.modulePixels > 0) || body.size() - kGridFixedBytes < payloadBytes ||
-        body.size() - kGridFixedBytes - payloadBytes != moduleBytes)
+void PutCounted(std::string& out, std::string_view text) {
+    PutUint32(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+}
+
+// A matrix as its side and one byte a module.
+void PutMatrix(std::string& out, const ModuleMatrix& matrix) {
+    PutUint32(out, static_cast<std::uint32_t>(matrix.modules));
+    out.append(matrix.dark.begin(), matrix.dark.end());
+}
+
+void PutCorners(std::string& out, const SymbolCorners& corners) {
+    for (const PicturePoint& corner : corners) {
+        out.append(reinterpret_cast<const char*>(&corner.x), sizeof corner.x);
+        out.append(reinterpret_cast<const char*>(&corner.y), sizeof corner.y);
+    }
+}
+
+// Takes corners off the front of `in`; nothing when it holds less.
+std::optional<SymbolCorners> TakeCorners(std::string_view& in) {
+    SymbolCorners corners;
+    if (in.size() < 2 * corners.size() * sizeof(double)) return std::nullopt;
+    for (PicturePoint& corner : corners) {
+        std::memcpy(&corner.x, in.data(), sizeof corner.x);
+        std::memcpy(&corner.y, in.data() + sizeof corner.x, sizeof corner.y);
+        in.remove_prefix(sizeof corner.x + sizeof corner.y);
+    }
+    return corners;
+}
+
+// The matrix `in` holds whole, of a QR side, and nothing after it.
+std::optional<ModuleMatrix> ParseMatrix(std::string_view in) {
+    if (in.size() < 4) return std::nullopt;
+    const std::uint32_t modules = GetUint32(in, 0);
+    if (modules > kMaxModules || !IsQrSide(static_cast<int>(modules)) ||
+        in.size() - 4 != static_cast<std::size_t>(modules) * modules)
         return std::nullopt;
-    grid.payload = body.substr(kGridFixedBytes, payloadBytes);
-    grid.matrix.modules = static_cast<int>(modules);
-    for (const char module : body.substr(kGridFixedBytes + payloadBytes))
-        grid.matrix.dark.push_back(module != 0 ? 1 : 0);
+    ModuleMatrix matrix{static_cast<int>(modules), {}};
+    for (const char module : in.substr(4))
+        matrix.dark.push_back(module != 0 ? 1 : 0);
+    return matrix;
+}
+
+// A symbol read module by module: its payload, its corners, its matrix.
+std::optional<SymbolGrid> ParseGrid(std::string_view body) {
+    SymbolGrid grid;
+    const auto payload = TakeCounted(body);
+    if (!payload) return std::nullopt;
+    grid.payload = *payload;
+    const auto corners = TakeCorners(body);
+    auto matrix = ParseMatrix(body);
+    if (!corners || !matrix) return std::nullopt;
+    grid.corners = *corners;
+    grid.matrix = std::move(*matrix);
     return grid;
 }
 
+std::optional<FoundSymbol> ParseSymbol(std::string_view body) {
+    if (body.empty()) return std::nullopt;
+    FoundSymbol symbol;
+    symbol.plainQr = body[0] == '1';
+    body.remove_prefix(1);
+    const auto format = TakeCounted(body);
+    const auto bytes = TakeCounted(body);
+    if (!format || !bytes || !body.empty()) return std::nullopt;
+    symbol.format = *format;
+    symbol.bytes = *bytes;
+    return symbol;
+}
+
+// Calls `take` with each whole record of `in`, in order; stops at one cut short.
+template <typename Take>
+void ForEachRecord(std::string_view in, Take take) {
+    while (in.size() >= 5) {
+        const char letter = in[0];
+        in.remove_prefix(1);
+        const auto body = TakeCounted(in);
+        if (!body) return;
+        take(letter, *body);
+    }
+}
+
 }  // namespace
+
+const SymbolGrid* SymbolToProve(const PictureReadings& readings) {
+    if (readings.grid) return &*readings.grid;
+    return readings.located ? &*readings.located : nullptr;
+}
 
 namespace reader_protocol {
 
@@ -180,23 +259,76 @@ std::optional<std::pair<int, int>> ParseHeader(const std::string& header) {
     return std::pair{static_cast<int>(width), static_cast<int>(height)};
 }
 
-std::string Record(char decoder, const std::optional<std::string>& read) {
-    std::string record{decoder, read ? '1' : '0'};
-    PutUint32(record, read ? static_cast<std::uint32_t>(read->size()) : 0);
-    if (read) record += *read;
+std::string Record(char letter, std::string_view body) {
+    std::string record(1, letter);
+    PutCounted(record, body);
     return record;
 }
 
-std::string GridRecord(const SymbolGrid& grid) {
+std::string GridRecord(char letter, const SymbolGrid& grid) {
     std::string body;
-    PutUint32(body, static_cast<std::uint32_t>(grid.matrix.modules));
-    PutUint32(body, static_cast<std::uint32_t>(grid.quietModules));
-    PutUint32(body, static_cast<std::uint32_t>(grid.foreignFinders));
-    body.append(reinterpret_cast<const char*>(&grid.modulePixels), sizeof(double));
-    PutUint32(body, static_cast<std::uint32_t>(grid.payload.size()));
-    body += grid.payload;
-    body.append(grid.matrix.dark.begin(), grid.matrix.dark.end());
-    return Record(kGrid, body);
+    PutCounted(body, grid.payload);
+    PutCorners(body, grid.corners);
+    PutMatrix(body, grid.matrix);
+    return Record(letter, body);
+}
+
+std::string AroundRecord(long long darkPixels) {
+    std::string body;
+    PutUint32(body, static_cast<std::uint32_t>(std::clamp<long long>(darkPixels, 0, kMaxPixels)));
+    return Record(kAround, body);
+}
+
+std::string DecoderRecords(const DecoderReading& reading) {
+    std::string records;
+    for (const FoundSymbol& symbol : reading.symbols) {
+        std::string body(1, symbol.plainQr ? '1' : '0');
+        PutCounted(body, symbol.format);
+        PutCounted(body, symbol.bytes);
+        records += Record(kSymbol, body);
+    }
+    if (reading.qrCorners) {
+        std::string body;
+        PutCorners(body, *reading.qrCorners);
+        records += Record(kCorners, body);
+    }
+    if (reading.finished) records += Record(kEnd, {});
+    return records;
+}
+
+// A reading is finished when its last record is its end: what follows the end
+// was not said by the decoder.
+DecoderReading ParseDecoderRecords(std::string_view records) {
+    DecoderReading reading;
+    ForEachRecord(records, [&](char letter, std::string_view body) {
+        reading.finished = letter == kEnd;
+        if (letter == kSymbol) {
+            if (auto symbol = ParseSymbol(body)) reading.symbols.push_back(std::move(*symbol));
+        } else if (letter == kCorners) {
+            reading.qrCorners = TakeCorners(body);
+        }
+    });
+    return reading;
+}
+
+PictureReadings ParseReadings(std::string_view answer) {
+    PictureReadings readings;
+    ForEachRecord(answer, [&](char letter, std::string_view body) {
+        readings.finished = letter == kEnd;
+        switch (letter) {
+        case kGrid: readings.grid = ParseGrid(body); break;
+        case kZxing: readings.zxing = ParseDecoderRecords(body); break;
+        case kZbar: readings.zbar = ParseDecoderRecords(body); break;
+        case kLocated: readings.located = ParseGrid(body); break;
+        case kDrawnZxing: readings.drawnZxing = ParseDecoderRecords(body); break;
+        case kDrawnZbar: readings.drawnZbar = ParseDecoderRecords(body); break;
+        case kAround:
+            if (body.size() == 4) readings.darkAround = GetUint32(body, 0);
+            break;
+        default: break;
+        }
+    });
+    return readings;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -209,22 +341,6 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
-}
-
-DecoderReadings ParseRecords(const std::string& answer) {
-    DecoderReadings readings;
-    for (std::size_t at = 0; at + 6 <= answer.size();) {
-        const std::size_t length = GetUint32(answer, at + 2);
-        if (answer.size() - at - 6 < length) break;
-        if (answer[at + 1] == '1') {
-            std::string read = answer.substr(at + 6, length);
-            if (answer[at] == kGrid) readings.grid = ParseGrid(read);
-            if (answer[at] == kZxing) readings.zxing.push_back(std::move(read));
-            if (answer[at] == kZbar) readings.zbar.push_back(std::move(read));
-        }
-        at += 6 + length;
-    }
-    return readings;
 }
 
 }  // namespace reader_protocol
@@ -244,10 +360,10 @@ const std::string& PictureReaderProgram() {
 // A picture can be made to keep a decoder busy for minutes, and neither decoder
 // can be stopped from inside: only a process of its own can be. A reader
 // stopped or starved for kReaderWallLimit is no reader to wait for.
-DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
+PictureReadings ReadInReaderProcess(const std::string& program, const std::uint8_t* rgb, int width, int height,
                                     int rowBytes, const std::function<bool()>& keepWaiting) {
     const auto deadline = Clock::now() + kReaderWallLimit;
-    DecoderReadings missing;
+    PictureReadings missing;
     missing.readerMissing = true;
     if (program.empty()) return missing;
     if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width ||
@@ -264,11 +380,12 @@ DecoderReadings ReadInReaderProcess(const std::string& program, const std::uint8
     childEnd.reset();
     if (pid < 0) return missing;
     const std::string said = CollectAnswer(answer.get(), deadline, keepWaiting);
-    // Done, out of time or abandoned: either way it goes now, and is reaped.
-    kill(pid, SIGKILL);
+    // Done, out of time or abandoned: the reader and its decoders go now (the
+    // group outlives the reader until it is reaped), and the reader is reaped.
+    kill(-pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    DecoderReadings readings = reader_protocol::ParseRecords(said);
+    PictureReadings readings = reader_protocol::ParseReadings(said);
     // 127: the dynamic loader could not start it (a library missing).
     readings.readerMissing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
     return readings;

@@ -1,24 +1,37 @@
-// qr-picture-reader: reads the picture on its standard input module by
-// module, then with zxing-cpp and zbar, and writes what each found on its
-// standard output (the records of proof/picture_reader.h). Started by the
-// desktop program for every picture it proves, so that no picture from outside
-// is analysed in the window's process; it limits its own processor time and
-// memory first.
+// qr-picture-reader: reads the picture on its standard input and writes what
+// it found on its standard output (the records of proof/picture_reader.h).
+// Started by the desktop program for every picture it proves, so that no
+// picture from outside is analysed in the window's process. zxing-cpp and
+// zbar each run in a child of their own, so that neither can spend the
+// other's processor time; the upright grid meanwhile runs here. Then the
+// symbol to prove is drawn clean and read by both, and the picture around it
+// searched for marks of anything else.
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
 #include "proof/zbar_scan.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 namespace {
 
-// Past these the kernel ends the reader even when the program that started
-// it is gone. Under AddressSanitizer the address space is its shadow memory.
+namespace protocol = qr::reader_protocol;
+
+// The modules of the clean drawing both decoders read: zbar wants two pixels a
+// module.
+constexpr int kDrawnModulePx = 2;
+constexpr int kDrawnQuietModules = 4;
+
+// Past these the kernel ends this process, and each child on its own count,
+// even when the program that started it is gone. Under AddressSanitizer the
+// address space is its shadow memory.
 void LimitSelf() {
     // SIGXCPU ends it at the soft limit, SIGKILL at the hard one.
     const rlimit cpu{qr::kReaderCpuSeconds, qr::kReaderCpuSeconds + 1};
@@ -43,38 +56,117 @@ bool ReadExactly(int fd, std::string& into, std::size_t size) {
     return true;
 }
 
-// Writes a record of each symbol one decoder found on standard output.
-bool WriteRecords(char decoder, const std::vector<std::string>& found) {
-    for (const std::string& symbol : found) {
-        const std::string record = qr::reader_protocol::Record(decoder, symbol);
-        if (!qr::reader_protocol::WriteAll(STDOUT_FILENO, record.data(), record.size())) return false;
+// A reading run in a child process, which writes its records into a memory
+// file: it starts its limits afresh, and whatever stops it stops it alone.
+class ChildReading {
+public:
+    explicit ChildReading(const std::function<qr::DecoderReading()>& read)
+        : file_(memfd_create("qr-reading", MFD_CLOEXEC)) {
+        if (file_ < 0) return;
+        pid_ = fork();
+        if (pid_ != 0) return;
+        int status = 1;
+        try {
+            qr::DecoderReading reading = read();
+            reading.finished = true;
+            const std::string records = protocol::DecoderRecords(reading);
+            if (protocol::WriteAll(file_, records.data(), records.size())) status = 0;
+        } catch (const std::exception&) {  // out of memory: it did not finish
+        }
+        _exit(status);
     }
-    return true;
+    ~ChildReading() {
+        if (file_ >= 0) close(file_);
+    }
+    ChildReading(const ChildReading&) = delete;
+    ChildReading& operator=(const ChildReading&) = delete;
+
+    // The child's records once it has ended; empty when it could not start.
+    std::string records() {
+        if (pid_ <= 0) return {};
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+        pid_ = -1;
+        std::string said;
+        char buffer[64 * 1024];
+        for (off_t at = 0;;) {
+            const ssize_t got = pread(file_, buffer, sizeof buffer, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            said.append(buffer, static_cast<std::size_t>(got));
+            at += got;
+        }
+        return said;
+    }
+
+private:
+    int file_;
+    pid_t pid_ = -1;
+};
+
+// What both decoders read in `matrix` drawn clean, as their records.
+std::pair<std::string, std::string> ReadDrawing(const qr::ModuleMatrix& matrix) {
+    const std::vector<std::uint8_t> drawing = qr::DrawCleanSymbol(matrix, kDrawnModulePx, kDrawnQuietModules);
+    const int side = (matrix.modules + 2 * kDrawnQuietModules) * kDrawnModulePx;
+    const auto search = qr::Search::CleanDrawing;
+    qr::DecoderReading zxing{qr::ReadWithZxing(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
+    qr::DecoderReading zbar{qr::ReadWithZbar(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
+    return {protocol::DecoderRecords(zxing), protocol::DecoderRecords(zbar)};
+}
+
+int Read(int width, int height, const std::string& pixels) {
+    const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    const int rowBytes = 3 * width;
+    const auto reading = [](qr::DecoderFindings found) {
+        return qr::DecoderReading{std::move(found.symbols), found.qrCorners, false};
+    };
+    ChildReading zxing([&] { return reading(qr::ReadWithZxing(rgb, width, height, rowBytes)); });
+    ChildReading zbar([&] { return reading(qr::ReadWithZbar(rgb, width, height, rowBytes)); });
+
+    // The grid while the decoders run, and what proving it takes at once.
+    const std::optional<qr::SymbolGrid> grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes);
+    std::string answer = grid ? protocol::GridRecord(protocol::kGrid, *grid) : std::string();
+    const auto prove = [&](const qr::SymbolGrid& symbol) {
+        const auto [drawnZxing, drawnZbar] = ReadDrawing(symbol.matrix);
+        return protocol::Record(protocol::kDrawnZxing, drawnZxing) + protocol::Record(protocol::kDrawnZbar, drawnZbar) +
+               protocol::AroundRecord(qr::DarkPixelsAround(rgb, width, height, rowBytes, symbol));
+    };
+    std::string proving = grid ? prove(*grid) : std::string();
+
+    const std::string zxingRecords = zxing.records();
+    const std::string zbarRecords = zbar.records();
+    answer += protocol::Record(protocol::kZxing, zxingRecords);
+    answer += protocol::Record(protocol::kZbar, zbarRecords);
+    // Without an upright symbol, the modules where a decoder located one.
+    if (!grid) {
+        for (const std::string* records : {&zxingRecords, &zbarRecords}) {
+            const auto corners = protocol::ParseDecoderRecords(*records).qrCorners;
+            const auto located = corners ? qr::SampleSymbolAt(rgb, width, height, rowBytes, *corners) : std::nullopt;
+            if (!located) continue;
+            answer += protocol::GridRecord(protocol::kLocated, *located);
+            proving = prove(*located);
+            break;
+        }
+    }
+    answer += proving + protocol::Record(protocol::kEnd, {});
+    return protocol::WriteAll(STDOUT_FILENO, answer.data(), answer.size()) ? 0 : 1;
 }
 
 }  // namespace
 
 int main() {
     LimitSelf();
-    namespace protocol = qr::reader_protocol;
     std::string header;
     if (!ReadExactly(STDIN_FILENO, header, protocol::kHeaderBytes)) return 2;
+    if (header.compare(0, sizeof protocol::kFirstMagic, protocol::kFirstMagic, sizeof protocol::kFirstMagic) == 0)
+        return protocol::kFirstVersionStatus;
     const auto size = protocol::ParseHeader(header);
     if (!size) return 2;
     const auto [width, height] = *size;
-    std::string pixels;
     try {
+        std::string pixels;
         if (!ReadExactly(STDIN_FILENO, pixels, 3 * static_cast<std::size_t>(width) * height)) return 2;
-        const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
-        // The grid first: it is cheap, and stands when a decoder runs out of time.
-        if (const auto grid = qr::ReadSymbolGrid(rgb, width, height, 3 * width)) {
-            const std::string record = protocol::GridRecord(*grid);
-            if (!protocol::WriteAll(STDOUT_FILENO, record.data(), record.size())) return 1;
-        }
-        if (!WriteRecords(protocol::kZxing, qr::ReadQrPayloads(rgb, width, height, 3 * width))) return 1;
-        if (!WriteRecords(protocol::kZbar, qr::ReadQrPayloadsWithZbar(rgb, width, height, 3 * width))) return 1;
-    } catch (const std::exception&) {  // out of memory: what was said stands
+        return Read(width, height, pixels);
+    } catch (const std::exception&) {  // out of memory: nothing is said
         return 1;
     }
-    return 0;
 }

@@ -1,22 +1,19 @@
-// Reading a picture back with zxing-cpp, to prove it holds what was asked
-// for. Plain C++, no GUI.
+// Reading a picture with zxing-cpp: every symbol it finds, of any kind, dark
+// on light and light on dark. Plain C++, no GUI.
 #pragma once
 
+#include "proof/found_symbol.h"
+
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace qr {
 
-// The bytes, exactly as encoded, of the QR symbol zxing-cpp finds in an 8-bit
-// RGB picture (rows `rowBytes` apart); nullopt when none. Unbounded in time on
-// a hostile picture: read one from outside through ReadInReaderProcess.
-std::optional<std::string> ReadQrPayload(const std::uint8_t* rgb, int width, int height, int rowBytes);
-
-// Every QR symbol zxing-cpp finds, at most kMaxSymbolsRead (8), each as above;
-// empty when none. Just as unbounded.
-inline constexpr int kMaxSymbolsRead = 8;
-std::vector<std::string> ReadQrPayloads(const std::uint8_t* rgb, int width, int height, int rowBytes);
+// What zxing-cpp finds in an 8-bit RGB picture (rows `rowBytes` apart) with
+// its usual settings (local threshold, the harder search, turned symbols), as
+// `search` says, at most kMaxSymbolsRead a polarity; a QR symbol's corners as
+// it located them. Unbounded in time on a hostile picture: read one from
+// outside through ReadInReaderProcess.
+DecoderFindings ReadWithZxing(const std::uint8_t* rgb, int width, int height, int rowBytes,
+                              Search search = Search::Everything);
 
 }  // namespace qr

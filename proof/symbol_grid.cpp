@@ -4,7 +4,8 @@
 // reader, which costs next to nothing on such a drawing.
 #include "proof/symbol_grid.h"
 
-#include <ZXing/ReadBarcode.h>
+#include "proof/luminance.h"
+#include "proof/zxing_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +32,10 @@ public:
         Binary binary;
         binary.width = width;
         binary.height = height;
-        binary.dark_.resize(static_cast<std::size_t>(width) * height);
+        binary.dark_ = LuminanceOf(rgb, width, height, rowBytes);
         std::array<long long, 256> histogram{};
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* p = rgb + static_cast<std::size_t>(y) * rowBytes;
-            std::uint8_t* out = binary.dark_.data() + static_cast<std::size_t>(y) * width;
-            for (int x = 0; x < width; ++x, p += 3) {
-                out[x] = Luma(p);
-                ++histogram[out[x]];
-            }
-        }
+        for (const std::uint8_t pixel : binary.dark_)
+            ++histogram[pixel];
         const std::optional<int> threshold = OtsuThreshold(histogram);
         if (!threshold) return std::nullopt;
         for (std::uint8_t& pixel : binary.dark_)
@@ -55,10 +50,6 @@ public:
     int height = 0;
 
 private:
-    static std::uint8_t Luma(const std::uint8_t* p) {
-        return static_cast<std::uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8);
-    }
-
     // The highest luminance that counts as dark; nothing for a picture without
     // two tones at least a little apart.
     static std::optional<int> OtsuThreshold(const std::array<long long, 256>& histogram) {
@@ -327,28 +318,17 @@ bool ModuleIsDark(const Binary& binary, const std::vector<int>& xBounds, const s
 }
 
 // The module matrix drawn black on white with a quiet zone and decoded.
-std::optional<std::string> DecodeModules(const std::vector<std::uint8_t>& dark, int modules) {
-    const int side = (modules + 2 * kDrawnQuietModules) * kDrawnModulePx;
-    std::vector<std::uint8_t> drawing(static_cast<std::size_t>(side) * side, 255);
-    for (int row = 0; row < modules; ++row) {
-        for (int column = 0; column < modules; ++column) {
-            if (!dark[static_cast<std::size_t>(row) * modules + column]) continue;
-            for (int dy = 0; dy < kDrawnModulePx; ++dy) {
-                const int y = (row + kDrawnQuietModules) * kDrawnModulePx + dy;
-                std::fill_n(drawing.begin() + static_cast<std::ptrdiff_t>(y) * side +
-                                (column + kDrawnQuietModules) * kDrawnModulePx,
-                            kDrawnModulePx, 0);
-            }
-        }
-    }
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setIsPure(true);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    hints.setTryRotate(false);
-    hints.setMaxNumberOfSymbols(1);
+std::optional<std::string> DecodeModules(const ModuleMatrix& matrix) {
+    const std::vector<std::uint8_t> drawing = DrawCleanSymbol(matrix, kDrawnModulePx, kDrawnQuietModules);
+    const int side = (matrix.modules + 2 * kDrawnQuietModules) * kDrawnModulePx;
+    ZxingOptions options;
+    options.setFormats(ZXing::BarcodeFormat::QRCode);
+    options.setIsPure(true);
+    options.setBinarizer(ZXing::Binarizer::FixedThreshold);
+    options.setTryRotate(false);
+    options.setMaxNumberOfSymbols(1);
     const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(drawing.data(), side, side, ZXing::ImageFormat::Lum), hints);
+        ZXing::ReadBarcode(ZXing::ImageView(drawing.data(), side, side, ZXing::ImageFormat::RGB), options);
     if (!result.isValid()) return std::nullopt;
     return std::string(result.bytes().begin(), result.bytes().end());
 }
@@ -363,13 +343,8 @@ int OuterEdge(const Binary& binary, const Finder& finder, int dx, int dy) {
     return dx != 0 ? x + dx * reach : y + dy * reach;
 }
 
-// Whether (x, y) lies outside the box of pixels [left, right) x [top, bottom).
-bool Outside(const Finder& finder, int left, int top, int right, int bottom) {
-    return finder.x < left || finder.x >= right || finder.y < top || finder.y >= bottom;
-}
-
-std::optional<SymbolGrid> ReadTriple(const Binary& binary, const std::vector<Finder>& finders, const Finder& topLeft,
-                                     const Finder& topRight, const Finder& bottomLeft) {
+std::optional<SymbolGrid> ReadTriple(const Binary& binary, const Finder& topLeft, const Finder& topRight,
+                                     const Finder& bottomLeft) {
     const int left = OuterEdge(binary, topLeft, -1, 0) + 1;
     const int top = OuterEdge(binary, topLeft, 0, -1) + 1;
     const int right = OuterEdge(binary, topRight, 1, 0);
@@ -390,16 +365,190 @@ std::optional<SymbolGrid> ReadTriple(const Binary& binary, const std::vector<Fin
         for (int column = 0; column < modules; ++column)
             grid.matrix.dark[static_cast<std::size_t>(row) * modules + column] =
                 ModuleIsDark(binary, *columns, *rows, column, row);
-    std::optional<std::string> payload = DecodeModules(grid.matrix.dark, modules);
+    std::optional<std::string> payload = DecodeModules(grid.matrix);
     if (!payload) return std::nullopt;
     grid.payload = std::move(*payload);
-    grid.modulePixels = (static_cast<double>(right - left) + (bottom - top)) / (2.0 * modules);
-    // Inside the symbol a fourth pattern is its data looking like one; outside
-    // it, the picture holds a second symbol, turned or not.
-    grid.foreignFinders = static_cast<int>(std::count_if(finders.begin(), finders.end(), [&](const Finder& finder) {
-        return Outside(finder, left, top, right, bottom);
-    }));
+    grid.corners = {PicturePoint{static_cast<double>(left), static_cast<double>(top)},
+                    {static_cast<double>(right), static_cast<double>(top)},
+                    {static_cast<double>(right), static_cast<double>(bottom)},
+                    {static_cast<double>(left), static_cast<double>(bottom)}};
     return grid;
+}
+
+// The projective map from the unit square onto a symbol's corners: (0, 0) to
+// the top left, (1, 0) to the top right, (1, 1) to the bottom right.
+class SquareToQuad {
+public:
+    static std::optional<SquareToQuad> Make(const SymbolCorners& corners) {
+        const auto& [p0, p1, p2, p3] = corners;
+        const double dx1 = p1.x - p2.x, dx2 = p3.x - p2.x, dx3 = p0.x - p1.x + p2.x - p3.x;
+        const double dy1 = p1.y - p2.y, dy2 = p3.y - p2.y, dy3 = p0.y - p1.y + p2.y - p3.y;
+        const double det = dx1 * dy2 - dx2 * dy1;
+        if (std::abs(det) < 1e-9) return std::nullopt;
+        SquareToQuad map;
+        map.g_ = (dx3 * dy2 - dx2 * dy3) / det;
+        map.h_ = (dx1 * dy3 - dx3 * dy1) / det;
+        map.a_ = p1.x - p0.x + map.g_ * p1.x;
+        map.b_ = p3.x - p0.x + map.h_ * p3.x;
+        map.c_ = p0.x;
+        map.d_ = p1.y - p0.y + map.g_ * p1.y;
+        map.e_ = p3.y - p0.y + map.h_ * p3.y;
+        map.f_ = p0.y;
+        return map;
+    }
+
+    // The picture point of (u, v); nothing where the map runs off to infinity.
+    std::optional<PicturePoint> operator()(double u, double v) const {
+        const double w = g_ * u + h_ * v + 1;
+        if (std::abs(w) < 1e-9) return std::nullopt;
+        return PicturePoint{(a_ * u + b_ * v + c_) / w, (d_ * u + e_ * v + f_) / w};
+    }
+
+private:
+    double a_ = 0, b_ = 0, c_ = 0, d_ = 0, e_ = 0, f_ = 0, g_ = 0, h_ = 0;
+};
+
+// Module (column, row) of a symbol of `modules` modules at `corners`: what
+// most of its centre and four points a fifth of a module from it, along its
+// rows and columns, show (a lone module blurred by smooth scaling is darkest
+// along those); points outside the picture count as light.
+bool SampledModuleIsDark(const Binary& binary, const SquareToQuad& map, int modules, int column, int row) {
+    constexpr double kReach = 0.2;
+    constexpr std::array<std::array<double, 2>, 5> kPoints{
+        {{0, 0}, {-kReach, 0}, {kReach, 0}, {0, -kReach}, {0, kReach}}};
+    int dark = 0;
+    for (const auto& [du, dv] : kPoints) {
+        const auto point = map((column + 0.5 + du) / modules, (row + 0.5 + dv) / modules);
+        if (!point) continue;
+        const double x = std::floor(point->x);
+        const double y = std::floor(point->y);
+        if (x < 0 || y < 0 || x >= binary.width || y >= binary.height) continue;
+        dark += binary.dark(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
+    }
+    return 2 * dark > static_cast<int>(kPoints.size());
+}
+
+// What a module of every QR symbol of `modules` modules is: dark or light in
+// the finder patterns, their separators, the timing patterns and the dark
+// module; nothing for the modules that vary from symbol to symbol.
+std::optional<bool> FixedModule(int modules, int column, int row) {
+    for (const auto& [left, top] : {std::pair{0, 0}, {modules - 7, 0}, {0, modules - 7}}) {
+        // The finder pattern and the separator around it.
+        const int dx = column - left - 3;
+        const int dy = row - top - 3;
+        const int ring = std::max(std::abs(dx), std::abs(dy));
+        if (ring <= 3) return ring != 2;
+        if (ring == 4 && column >= 0 && row >= 0 && column < modules && row < modules) return false;
+    }
+    if (row == 6 && column >= 8 && column < modules - 8) return column % 2 == 0;
+    if (column == 6 && row >= 8 && row < modules - 8) return row % 2 == 0;
+    if (column == 8 && row == modules - 8) return true;
+    return std::nullopt;
+}
+
+// The share of the fixed modules that the picture shows as they must be, read
+// as a symbol of `modules` modules.
+double FixedModulesFit(const Binary& binary, const SquareToQuad& map, int modules) {
+    int fixed = 0;
+    int fitting = 0;
+    const auto check = [&](int column, int row) {
+        const std::optional<bool> expected = FixedModule(modules, column, row);
+        if (!expected) return;
+        ++fixed;
+        fitting += SampledModuleIsDark(binary, map, modules, column, row) == *expected ? 1 : 0;
+    };
+    // The finder corners with their separators, then the timing patterns.
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            check(column, row);
+            check(modules - 1 - column, row);
+            check(column, modules - 1 - row);
+        }
+    }
+    for (int i = 8; i < modules - 8; ++i) {
+        check(i, 6);
+        check(6, i);
+    }
+    check(8, modules - 8);
+    return fixed == 0 ? 0 : static_cast<double>(fitting) / fixed;
+}
+
+// The corners `map` puts a symbol of `modules` modules at.
+SymbolCorners CornersOf(const SquareToQuad& map) {
+    SymbolCorners corners;
+    const std::array<std::array<double, 2>, 4> unit{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    for (int i = 0; i < 4; ++i)
+        corners[i] = map(unit[i][0], unit[i][1]).value_or(PicturePoint{});
+    return corners;
+}
+
+// The centre of the finder pattern that `map` puts around module point (u, v):
+// the mean of the dark pixels within four modules of it, as a finder pattern
+// is symmetric about its centre and its separator light; measured again about
+// that mean. Nothing without dark pixels there.
+std::optional<PicturePoint> FinderCentre(const Binary& binary, const SquareToQuad& map, int modules, double u,
+                                         double v) {
+    SymbolCorners window;
+    const std::array<std::array<double, 2>, 4> offsets{{{-4, -4}, {4, -4}, {4, 4}, {-4, 4}}};
+    for (int i = 0; i < 4; ++i) {
+        const auto point = map((u + offsets[i][0]) / modules, (v + offsets[i][1]) / modules);
+        if (!point) return std::nullopt;
+        window[i] = *point;
+    }
+    const auto predicted = map(u / modules, v / modules);
+    if (!predicted) return std::nullopt;
+    PicturePoint shift{};
+    std::optional<PicturePoint> centre;
+    for (int pass = 0; pass < 2; ++pass) {
+        double left = window[0].x, right = left, top = window[0].y, bottom = top;
+        for (const PicturePoint& corner : window) {
+            left = std::min(left, corner.x);
+            right = std::max(right, corner.x);
+            top = std::min(top, corner.y);
+            bottom = std::max(bottom, corner.y);
+        }
+        const auto inside = [&](double x, double y) {
+            for (int edge = 0; edge < 4; ++edge) {
+                const PicturePoint& a = window[edge];
+                const PicturePoint& b = window[(edge + 1) % 4];
+                if ((b.x - a.x) * (y - a.y - shift.y) - (b.y - a.y) * (x - a.x - shift.x) < 0) return false;
+            }
+            return true;
+        };
+        double sumX = 0, sumY = 0;
+        long long dark = 0;
+        for (int y = std::max(0, static_cast<int>(top + shift.y));
+             y < std::min<double>(binary.height, bottom + shift.y + 1); ++y) {
+            for (int x = std::max(0, static_cast<int>(left + shift.x));
+                 x < std::min<double>(binary.width, right + shift.x + 1); ++x) {
+                if (!binary.dark(x, y) || !inside(x + 0.5, y + 0.5)) continue;
+                sumX += x + 0.5;
+                sumY += y + 0.5;
+                ++dark;
+            }
+        }
+        if (dark == 0) return std::nullopt;
+        centre = PicturePoint{sumX / dark, sumY / dark};
+        shift = {centre->x - predicted->x, centre->y - predicted->y};
+    }
+    return centre;
+}
+
+// `map` made anew from the measured centres of the three finder patterns:
+// exact for a symbol turned or scaled in the plane, where a decoder's corners
+// are a pixel or so off. Nothing when a centre cannot be measured.
+std::optional<SquareToQuad> FinderMap(const Binary& binary, const SquareToQuad& map, int modules) {
+    const double near = 3.5, far = modules - 3.5;
+    const auto topLeft = FinderCentre(binary, map, modules, near, near);
+    const auto topRight = FinderCentre(binary, map, modules, far, near);
+    const auto bottomLeft = FinderCentre(binary, map, modules, near, far);
+    if (!topLeft || !topRight || !bottomLeft) return std::nullopt;
+    const auto at = [&](double u, double v) {
+        const double across = (u - near) / (far - near), down = (v - near) / (far - near);
+        return PicturePoint{topLeft->x + across * (topRight->x - topLeft->x) + down * (bottomLeft->x - topLeft->x),
+                            topLeft->y + across * (topRight->y - topLeft->y) + down * (bottomLeft->y - topLeft->y)};
+    };
+    return SquareToQuad::Make({at(0, 0), at(modules, 0), at(modules, modules), at(0, modules)});
 }
 
 }  // namespace
@@ -423,12 +572,113 @@ std::optional<SymbolGrid> ReadSymbolGrid(const std::uint8_t* rgb, int width, int
                 const Finder& topRight = (*finders)[b];
                 const Finder& bottomLeft = (*finders)[c];
                 if (!IsUprightL(topLeft, topRight, bottomLeft)) continue;
-                if (auto grid = ReadTriple(*binary, *finders, topLeft, topRight, bottomLeft)) return grid;
+                if (auto grid = ReadTriple(*binary, topLeft, topRight, bottomLeft)) return grid;
                 if (++tried == kMaxTriples) return std::nullopt;
             }
         }
     }
     return std::nullopt;
+}
+
+// The corners come from a decoder that located the symbol without saying its
+// size: each QR side is tried, and the one whose fixed modules fit is read.
+std::optional<SymbolGrid> SampleSymbolAt(const std::uint8_t* rgb, int width, int height, int rowBytes,
+                                         const SymbolCorners& corners) {
+    constexpr double kMinFit = 0.9;
+    if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return std::nullopt;
+    const std::optional<SquareToQuad> map = SquareToQuad::Make(corners);
+    if (!map) return std::nullopt;
+    const std::optional<Binary> binary = Binary::Make(rgb, width, height, rowBytes);
+    if (!binary) return std::nullopt;
+    // The finder patterns' own centres place the modules better where the
+    // decoder's corners are a pixel off; at a slant only its corners follow the
+    // symbol. Whichever fits the fixed modules better, for a side that may be
+    // the symbol's at all.
+    constexpr double kPlausibleFit = 0.6;
+    int bestModules = 0;
+    double bestFit = kMinFit;
+    SquareToQuad sampling = *map;
+    for (int modules = kMinModules; modules <= kMaxModules; modules += 4) {
+        const double fit = FixedModulesFit(*binary, *map, modules);
+        if (fit < kPlausibleFit) continue;
+        const std::optional<SquareToQuad> refined = FinderMap(*binary, *map, modules);
+        const double refinedFit = refined ? FixedModulesFit(*binary, *refined, modules) : 0;
+        if (std::max(fit, refinedFit) < bestFit) continue;
+        bestFit = std::max(fit, refinedFit);
+        bestModules = modules;
+        sampling = refinedFit >= fit ? *refined : *map;
+    }
+    if (bestModules == 0) return std::nullopt;
+    SymbolGrid grid;
+    grid.matrix = {bestModules, std::vector<std::uint8_t>(static_cast<std::size_t>(bestModules) * bestModules)};
+    for (int row = 0; row < bestModules; ++row)
+        for (int column = 0; column < bestModules; ++column)
+            grid.matrix.dark[static_cast<std::size_t>(row) * bestModules + column] =
+                SampledModuleIsDark(*binary, sampling, bestModules, column, row) ? 1 : 0;
+    std::optional<std::string> payload = DecodeModules(grid.matrix);
+    if (!payload) return std::nullopt;
+    grid.payload = std::move(*payload);
+    grid.corners = CornersOf(sampling);
+    return grid;
+}
+
+// A module's width of margin around the symbol takes what blurring, JPEG and
+// turning spread from its edge.
+long long DarkPixelsAround(const std::uint8_t* rgb, int width, int height, int rowBytes, const SymbolGrid& grid) {
+    const int modules = grid.matrix.modules;
+    const long long all = static_cast<long long>(width) * height;
+    // Corners that make no quadrilateral hold no symbol: all of it is marks.
+    const std::optional<SquareToQuad> map = SquareToQuad::Make(grid.corners);
+    if (!map || modules < 1) return all;
+    // A picture of one tone holds none.
+    const std::optional<Binary> binary = Binary::Make(rgb, width, height, rowBytes);
+    if (!binary) return 0;
+    SymbolCorners around;
+    const double far = (modules + 1.0) / modules, near = -1.0 / modules;
+    const std::array<std::array<double, 2>, 4> unit{{{near, near}, {far, near}, {far, far}, {near, far}}};
+    for (int i = 0; i < 4; ++i) {
+        const auto point = (*map)(unit[i][0], unit[i][1]);
+        if (!point) return all;
+        around[i] = *point;
+    }
+    // Inside when on the same side of each edge as the quadrilateral itself.
+    const auto side = [&](int edge, double x, double y) {
+        const PicturePoint& a = around[edge];
+        const PicturePoint& b = around[(edge + 1) % 4];
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    const double orientation = side(0, around[2].x, around[2].y) >= 0 ? 1 : -1;
+    long long outside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!binary->dark(x, y)) continue;
+            for (int edge = 0; edge < 4; ++edge) {
+                if (orientation * side(edge, x + 0.5, y + 0.5) < 0) {
+                    ++outside;
+                    break;
+                }
+            }
+        }
+    }
+    return outside;
+}
+
+std::vector<std::uint8_t> DrawCleanSymbol(const ModuleMatrix& matrix, int modulePx, int quietModules) {
+    if (!matrix.isWellFormed() || modulePx < 1 || quietModules < 0) return {};
+    const int modules = matrix.modules;
+    const std::size_t side = static_cast<std::size_t>(modules + 2 * quietModules) * modulePx;
+    std::vector<std::uint8_t> drawing(3 * side * side, 255);
+    for (int row = 0; row < modules; ++row) {
+        for (int column = 0; column < modules; ++column) {
+            if (!matrix.isDark(column, row)) continue;
+            for (int dy = 0; dy < modulePx; ++dy) {
+                const std::size_t y = static_cast<std::size_t>(row + quietModules) * modulePx + dy;
+                const std::size_t x = static_cast<std::size_t>(column + quietModules) * modulePx;
+                std::fill_n(drawing.begin() + static_cast<std::ptrdiff_t>(3 * (y * side + x)), 3 * modulePx, 0);
+            }
+        }
+    }
+    return drawing;
 }
 
 }  // namespace qr

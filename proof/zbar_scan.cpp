@@ -1,9 +1,11 @@
 #include "proof/zbar_scan.h"
 
+#include "proof/luminance.h"
+
 #include <zbar.h>
 
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace qr {
 namespace {
@@ -15,40 +17,63 @@ struct ImageDeleter {
     void operator()(zbar::zbar_image_t* image) const { zbar::zbar_image_destroy(image); }
 };
 
-}  // namespace
+// The corners zbar gives a QR symbol, in the symbol's own order; zbar lists
+// them top left, bottom left, bottom right, top right.
+std::optional<SymbolCorners> CornersOf(const zbar::zbar_symbol_t* symbol) {
+    if (zbar::zbar_symbol_get_loc_size(symbol) != 4) return std::nullopt;
+    SymbolCorners corners;
+    for (const auto& [corner, listed] : {std::pair{0, 0u}, {1, 3u}, {2, 2u}, {3, 1u}})
+        corners[corner] = {static_cast<double>(zbar::zbar_symbol_get_loc_x(symbol, listed)),
+                           static_cast<double>(zbar::zbar_symbol_get_loc_y(symbol, listed))};
+    return corners;
+}
 
-std::vector<std::string> ReadQrPayloadsWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes) {
-    std::vector<std::string> found;
-    if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return found;
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = rgb + static_cast<std::size_t>(y) * rowBytes;
-        for (int x = 0; x < width; ++x, p += 3)
-            grey[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8);
-    }
-    const std::unique_ptr<zbar::zbar_image_scanner_t, ScannerDeleter> scanner(zbar::zbar_image_scanner_create());
+// Every symbol `scanner` finds in the grey picture, up to kMaxSymbolsRead,
+// added to `found`.
+void Scan(zbar::zbar_image_scanner_t* scanner, const std::vector<std::uint8_t>& grey, int width, int height,
+          bool inverted, DecoderFindings& found) {
+    int taken = 0;
     const std::unique_ptr<zbar::zbar_image_t, ImageDeleter> image(zbar::zbar_image_create());
-    if (!scanner || !image) return found;
-    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+    if (!image) return;
     zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
     zbar::zbar_image_set_size(image.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
     zbar::zbar_image_set_data(image.get(), grey.data(), grey.size(), nullptr);
-    if (zbar::zbar_scan_image(scanner.get(), image.get()) <= 0) return found;
-    for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image.get()); symbol;
-         symbol = zbar::zbar_symbol_next(symbol)) {
-        if (zbar::zbar_symbol_get_type(symbol) == zbar::ZBAR_QRCODE)
-            found.emplace_back(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol));
+    if (zbar::zbar_scan_image(scanner, image.get()) <= 0) return;
+    for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image.get());
+         symbol && taken++ < kMaxSymbolsRead; symbol = zbar::zbar_symbol_next(symbol)) {
+        const zbar::zbar_symbol_type_t type = zbar::zbar_symbol_get_type(symbol);
+        // A structured-append sequence comes as a symbol of no type of its
+        // own; FNC1 as a modifier.
+        const bool plainQr = !inverted && type == zbar::ZBAR_QRCODE && zbar::zbar_symbol_get_modifiers(symbol) == 0 &&
+                             zbar::zbar_symbol_get_components(symbol) == nullptr;
+        found.symbols.push_back(
+            {zbar::zbar_get_symbol_name(type),
+             std::string(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol)), plainQr});
+        if (!inverted && !found.qrCorners && type == zbar::ZBAR_QRCODE) found.qrCorners = CornersOf(symbol);
     }
-    return found;
 }
 
-std::optional<std::string> ReadQrPayloadWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes) {
-    std::vector<std::string> found = ReadQrPayloadsWithZbar(rgb, width, height, rowBytes);
-    if (found.empty()) return std::nullopt;
-    return std::move(found.front());
+}  // namespace
+
+DecoderFindings ReadWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes, Search search) {
+    DecoderFindings found;
+    if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return found;
+    std::vector<std::uint8_t> grey = LuminanceOf(rgb, width, height, rowBytes);
+    const std::unique_ptr<zbar::zbar_image_scanner_t, ScannerDeleter> scanner(zbar::zbar_image_scanner_create());
+    if (!scanner) return found;
+    const bool everything = search == Search::Everything;
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, everything ? 1 : 0);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+    Scan(scanner.get(), grey, width, height, false, found);
+    if (!everything) {
+        found.qrCorners.reset();
+        return found;
+    }
+    std::transform(grey.begin(), grey.end(), grey.begin(),
+                   [](std::uint8_t value) { return static_cast<std::uint8_t>(255 - value); });
+    Scan(scanner.get(), grey, width, height, true, found);
+    return found;
 }
 
 }  // namespace qr

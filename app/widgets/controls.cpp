@@ -107,7 +107,7 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     bytes_ = std::move(bytes);
     image_ = QImage();
-    drawing_ = QImage();
+    drawing_.reset();
     if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
@@ -124,8 +124,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (image_.isNull()) return;
     QPainter painter(this);
-    if (!drawing_.isNull()) {
-        painter.drawImage(contentsRect().topLeft(), drawing_);
+    if (drawing_) {
+        painter.drawImage(contentsRect().topLeft(), *drawing_);
         return;
     }
     // Nearest-neighbour stretching keeps the modules' edges sharp.

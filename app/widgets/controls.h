@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Whether Tab may stop on `widget`: an enabled edit box, push button or radio
@@ -74,8 +75,9 @@ public:
     const std::vector<std::uint8_t>& picture() const { return bytes_; }
     // The decoded picture; null when the bytes are no readable image.
     const QImage& shownImage() const { return image_; }
-    // Shows `drawing` pixel for pixel in place of the stretched picture, until
-    // the next setPicture; the stored bytes and shownImage() stay as they are.
+    // Shows `drawing` pixel for pixel (at its device pixel ratio) in place of
+    // the stretched picture, or nothing when it is null, until the next
+    // setPicture; the stored bytes and shownImage() stay as they are.
     void showDrawing(QImage drawing);
 
 signals:
@@ -88,7 +90,7 @@ protected:
 private:
     std::vector<std::uint8_t> bytes_;
     QImage image_;
-    QImage drawing_;
+    std::optional<QImage> drawing_;
 };
 
 // A radio box that takes clicks on its whole rectangle, so where boxes

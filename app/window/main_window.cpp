@@ -89,7 +89,7 @@ void MainWindow::wireEvents() {
     // Copy and drag out the picture as a save at the size boxes' size would write it.
     auto* exporter = new PictureExport(controls_.picture, platform_, [this] {
         return PictureToTakeAway(controls_.picture->picture(), EditBoxText(controls_.width),
-                                 EditBoxText(controls_.height), shownCheck_, shownPayload_);
+                                 EditBoxText(controls_.height), shownProof_);
     });
     // The picture box is no focus stop: its copy is reached from every
     // control by a key, and by screen readers as the box's own action.
@@ -186,31 +186,31 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
         if (reply.fetched.failure == qr::FetchFailure::Abandoned) return;
         // A copy: the failure message names what is wrong with the bytes.
         controls_.picture->setPicture(reply.fetched.body);
-        shownPayload_ = qr::SymbolText(plan);
-        shownCheck_ = CheckPicture(controls_.picture->shownImage(), shownPayload_, keepWaiting);
+        shownProof_ = CheckPicture(controls_.picture->shownImage(), qr::SymbolText(plan), keepWaiting);
         if (EndRequested()) return;
-        showSharpModules();
+        showProvenModules();
     }
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
     if (controls_.picture->shownImage().isNull())
         platform_.messageBox(GenerateFailedMessage(reply), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
     // The service is trusted no further than its picture reads back.
-    else if (!shownCheck_.matches)
-        platform_.messageBox(std::string(UnprovenText(shownCheck_)), msgbox::kStopIcon,
+    else if (!shownProof_.matches())
+        platform_.messageBox(std::string(UnprovenText(shownProof_)), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
 }
 
-void MainWindow::showSharpModules() {
+// On the screen's own pixels, so that every module is whole there too.
+void MainWindow::showProvenModules() {
+    if (!shownProof_.matches() || !shownProof_.matrix) return;
     PictureBox& box = *controls_.picture;
-    const QSize boxSize = box.contentsRect().size();
-    const QImage& shown = box.shownImage();
-    if (!BoxDrawsMatrix(shownCheck_, shown.width(), shown.height(), boxSize.width(), boxSize.height())) return;
-    try {
-        box.showDrawing(ToQImage(save::DrawModuleMatrix(*shownCheck_.matrix, boxSize.width(), boxSize.height())));
-    } catch (const std::bad_alloc&) {
-        // The stretched picture stays: blurred modules, but the right ones.
-    }
+    const qreal scale = box.devicePixelRatioF();
+    const QSize pixels = box.contentsRect().size() * scale;
+    // Without memory for it the drawing is null, and the box shows nothing
+    // rather than the service's pixels.
+    QImage drawing = ToQImage(save::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
+    drawing.setDevicePixelRatio(scale);
+    box.showDrawing(std::move(drawing));
 }
 
 void MainWindow::SelectSaveFormat(const QAbstractButton& clicked, const std::string& format) {
@@ -237,7 +237,7 @@ void MainWindow::SaveQrImage() {
                 .folder = saveFolder_,
                 .format = saveFormat_,
             },
-            shownCheck_, shownPayload_, [this] { return platform_.now(); });
+            shownProof_, [this] { return platform_.now(); });
     } catch (const std::bad_alloc&) {
         // Only copying the picture into the request gets here: nothing was saved.
         message = {std::string(save::kOutOfMemoryText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle)};

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "app/desktop/platform.h"
-#include "app/window/picture_check.h"
 #include "app/window/window_controls.h"
 #include "client/private_service.h"
 #include "payload/pages.h"
+#include "proof/picture_proof.h"
 
 #include <QWidget>
 
@@ -43,9 +43,10 @@ public:
     void GenerateContactQr();
     void GenerateWifiJoinQr();
 
-    // Fetches the plan's RequestUrl and stores the bytes as the picture; tells
-    // the user when they are no picture or one that does not read back as the
-    // plan's SymbolText (CheckPicture).
+    // Fetches the plan's RequestUrl and stores the bytes as the picture; a
+    // picture proven to read back as the plan's SymbolText (CheckPicture) is
+    // shown as its proven modules, and the user is told when the bytes are no
+    // picture or one not proven.
     void ShowQrImage(const qr::PagePlan& plan);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the
@@ -69,9 +70,9 @@ private:
     void wireEvents();
     void onTextEdited();
     void run(const qr::PageOutcome& outcome);
-    // Where stretching would blur the modules, the box shows the proven matrix
-    // on whole pixels (BoxDrawsMatrix).
-    void showSharpModules();
+    // A proven picture is shown as its proven modules drawn anew at the box's
+    // size, never as the service's pixels.
+    void showProvenModules();
     qr::CardFields cardFields() const;
 
     Platform& platform_;
@@ -80,7 +81,6 @@ private:
     // The folder's bytes as the picker gave them: 编辑框3 shows a readable
     // form, which loses a name that is not UTF-8 (GBK from another system).
     std::string saveFolder_;
-    std::string shownPayload_;  // what the last fetch asked the picture to encode
-    PictureCheck shownCheck_;   // what reading the last fetched picture back found
+    qr::PictureProof shownProof_;  // what reading the last fetched picture back proved
     WindowControls controls_{};
 };

@@ -1,9 +1,10 @@
 // What the user is told about a picture they save, copy or drag away, and
-// the picture a copy or a drag takes.
+// the picture a copy or a drag takes: the proven modules drawn anew, or the
+// unproven picture with a note that says so.
 #pragma once
 
 #include "app/export/picture_export.h"
-#include "app/window/picture_check.h"
+#include "proof/picture_proof.h"
 #include "save/naming.h"
 #include "save/picture_size.h"
 #include "save/save_procedure.h"
@@ -18,16 +19,21 @@
 // in a box of its own when it comes, and as a note on what is taken away.
 inline constexpr std::string_view kMismatchText = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 inline const std::string kMismatchNote = "注意：" + std::string(kMismatchText);
+// What the user is told of a picture whose reading back was cut short by its
+// time or memory limit: nothing is proven either way.
+inline constexpr std::string_view kUncheckedText =
+    "二维码图片未能核对：读图没能在限定的时间和内存内完成，无法确认图片与输入的内容一致，请不要使用这张图片。";
+inline constexpr std::string_view kUncheckedNote = "注意：二维码图片未能核对，无法确认它与输入的内容一致。";
 // What the user is told of a picture that could not be read back at all, the
 // reader program being missing or broken: in a box, and as a note.
 inline constexpr std::string_view kReaderMissingText =
     "二维码生成器安装不完整：读图程序 qr-picture-reader 无法运行，二维码图片未经核对，请重新安装。";
 inline constexpr std::string_view kReaderMissingNote = "注意：二维码图片未经核对，请重新安装二维码生成器。";
-inline constexpr std::string_view kMayNotScanNote = "注意：二维码图片在这个大小下可能无法扫描。";
 
-// What the box says of a picture that did not match: kReaderMissingText when
-// the reader could not run, else kMismatchText.
-std::string_view UnprovenText(const PictureCheck& check);
+// What the box says of a picture that is not proven: kReaderMissingText when
+// the reader could not run, kUncheckedText when a reading was cut short,
+// else kMismatchText.
+std::string_view UnprovenText(const qr::PictureProof& proof);
 
 // "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
 std::string MayNotScanNote(int smallestSide);
@@ -35,18 +41,17 @@ std::string MayNotScanNote(int smallestSide);
 std::string SizeReplacedNote(save::PictureSize used);
 
 // The notes on a picture taken away at `size`, one a line: SizeReplacedNote if
-// `sizeReplaced`; kReaderMissingNote, or kMismatchNote, or with a matrix
-// MayNotScanNote under save::kScannableModulePixels, else kMayNotScanNote
-// unless readsBack().
-std::vector<std::string> TakeAwayNotes(const PictureCheck& check, save::PictureSize size, bool sizeReplaced,
-                                       const std::function<bool()>& readsBack);
+// `sizeReplaced`; then kReaderMissingNote, kUncheckedNote or kMismatchNote for
+// a picture not proven, or MayNotScanNote when the proven modules get fewer
+// than save::kScannableModulePixels at that size.
+std::vector<std::string> TakeAwayNotes(const qr::PictureProof& proof, save::PictureSize size, bool sizeReplaced);
 
 // The picture a copy or a drag takes away: PictureToSave on the shown
-// picture's bytes with the check's matrix, and TakeAwayNotes about it.
+// picture's bytes with the proven modules, and TakeAwayNotes about it.
 TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
-                               const PictureCheck& check, std::string_view payload);
+                               const qr::PictureProof& proof);
 
-// save::SavePicture with the check's matrix; a written file's message gains
-// its TakeAwayNotes, read back from the file, or none when memory runs out.
-save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const PictureCheck& check, std::string_view payload,
+// save::SavePicture with the proven modules; a written file's message gains
+// its TakeAwayNotes.
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const qr::PictureProof& proof,
                                        const std::function<std::tm()>& now);

@@ -87,10 +87,10 @@ void WritePictures(const std::string& folder, const Payload& payload, const std:
     const save::Bytes shown = ServiceAnswer(payload.plan);
     const std::optional<save::Image> decoded = save::DecodeImage(shown);
     if (!decoded) throw std::runtime_error("the service's picture does not decode");
-    const PictureCheck check = CheckPicture(ToQImage(*decoded), text);
-    if (!check.matches) throw std::runtime_error(payload.name + ": the service's picture does not read back");
+    const qr::PictureProof proof = CheckPicture(ToQImage(*decoded), text);
+    if (!proof.matches()) throw std::runtime_error(payload.name + ": the service's picture does not read back");
     for (const std::string& side : sides) {
-        const TakenPicture taken = PictureToTakeAway(shown, side, side, check, text);
+        const TakenPicture taken = PictureToTakeAway(shown, side, side, proof);
         const auto* image = std::get_if<save::Image>(&taken.image);
         if (!image) throw std::runtime_error(payload.name + " at " + side + ": no picture");
         const std::optional<save::Bytes> png = save::EncodeImage(*image, save::ImageFormat::Png);

@@ -1,9 +1,11 @@
 // Reading pictures back and drawing the proven module matrix, as the window
 // does, for payloads that trip decoders (bytes that are no UTF-8, Chinese,
-// CR LF, the longest request). Four tables:
+// CR LF, the longest request). Five tables:
 //
 //   1. the cost of reading the service's 300 x 300 picture back: the window's
-//      check beside its module-grid reading, zxing-cpp and zbar alone;
+//      check (wall-clock, and the processor time of the reader and its
+//      decoders) beside its module-grid reading, zxing-cpp and zbar alone,
+//      every kind of symbol and both polarities;
 //   2. the sweep: the picture saved at every side from the smallest one with
 //      three-pixel modules, N, to 1300, and at 2048, 3072 and 4096, each read
 //      by zxing-cpp and zbar (failing sides per decoder), and the sides below
@@ -20,6 +22,7 @@
 //
 // --only N prints table N alone. --before adds to the sweep the failing sides of plain nearest-neighbour
 // scaling, the way pictures were scaled before the module matrix.
+#include <sys/resource.h>
 #include "app/widgets/qt_image.h"
 #include "app/window/picture_check.h"
 #include "app/window/take_away.h"
@@ -28,6 +31,7 @@
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
 #include "proof/zbar_scan.h"
+
 #include "save/naming.h"
 #include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
@@ -66,24 +70,39 @@ double MedianMs(int runs, const std::function<void()>& work) {
     return ms[runs / 2];
 }
 
-std::optional<std::string> Zxing(const save::Image& image) {
-    return qr::ReadQrPayload(image.rgb.data(), image.width, image.height, 3 * image.width);
+// The processor time of this process's ended children, reader processes and
+// their decoders included, in ms.
+double ChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-std::optional<std::string> Zbar(const save::Image& image) {
-    return qr::ReadQrPayloadWithZbar(image.rgb.data(), image.width, image.height, 3 * image.width);
+std::vector<qr::FoundSymbol> Zxing(const save::Image& image) {
+    return qr::ReadWithZxing(image.rgb.data(), image.width, image.height, 3 * image.width).symbols;
 }
 
-save::Image FromQImage(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    save::Image out{rgb.width(), rgb.height(), {}};
-    for (int y = 0; y < rgb.height(); ++y)
-        out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
-    return out;
+std::vector<qr::FoundSymbol> Zbar(const save::Image& image) {
+    return qr::ReadWithZbar(image.rgb.data(), image.width, image.height, 3 * image.width).symbols;
+}
+
+// Whether a decoder found `payload` alone, as a plain QR Code symbol.
+bool OnlyPayload(const std::vector<qr::FoundSymbol>& found, const std::string& payload) {
+    return found.size() == 1 && found[0].plainQr && found[0].bytes == payload;
+}
+
+const char* VerdictName(const qr::PictureProof& proof) {
+    switch (proof.verdict) {
+    case qr::Verdict::Proven: return "proven";
+    case qr::Verdict::Mismatch: return "MISMATCH";
+    case qr::Verdict::Unchecked: return "UNCHECKED";
+    }
+    return "?";
 }
 
 save::Image Smoothed(const save::Image& image, int side) {
-    return FromQImage(ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return testsupport::FromQImage(ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 std::string Sides(const std::vector<int>& sides) {
@@ -115,26 +134,33 @@ std::vector<Case> Corpus() {
 }
 
 void ReadBackCost(const std::vector<Case>& corpus) {
-    std::printf("1. reading the service's 300 x 300 picture back: median of 21 runs, wall-clock ms\n\n");
-    std::printf("%-18s %5s | %-16s | %-16s | %-16s | %-16s\n", "payload", "bytes", "window check", "module grid",
-                "zxing-cpp alone", "zbar alone");
+    std::printf("1. reading the service's 300 x 300 picture back: median of 21 runs, ms\n\n");
+    std::printf("%-18s %5s | %-26s | %-16s | %-16s | %-16s\n", "payload", "bytes", "window check: wall, cpu",
+                "module grid", "zxing-cpp alone", "zbar alone");
     for (const Case& c : corpus) {
         const save::Image shown = ServicePicture(c.payload);
         const QImage qimage = ToQImage(shown);
-        PictureCheck check;
+        qr::PictureProof proof;
         std::optional<qr::SymbolGrid> grid;
-        std::optional<std::string> zxing, zbar;
-        const double checkMs = MedianMs(21, [&] { check = CheckPicture(qimage, c.payload); });
+        std::vector<qr::FoundSymbol> zxing, zbar;
+        std::vector<double> cpu;
+        const double checkMs = MedianMs(21, [&] {
+            const double before = ChildrenCpuMs();
+            proof = CheckPicture(qimage, c.payload);
+            cpu.push_back(ChildrenCpuMs() - before);
+        });
+        std::nth_element(cpu.begin(), cpu.begin() + cpu.size() / 2, cpu.end());
         const double gridMs = MedianMs(
             21, [&] { grid = qr::ReadSymbolGrid(shown.rgb.data(), shown.width, shown.height, 3 * shown.width); });
         const double zxingMs = MedianMs(21, [&] { zxing = Zxing(shown); });
         const double zbarMs = MedianMs(21, [&] { zbar = Zbar(shown); });
-        const auto verdict = [&](const std::optional<std::string>& read) {
-            return !read ? "none" : *read == c.payload ? "ok" : "WRONG";
+        const auto verdict = [&](const std::vector<qr::FoundSymbol>& read) {
+            return read.empty() ? "none" : OnlyPayload(read, c.payload) ? "ok" : "WRONG";
         };
-        std::printf("%-18s %5zu | %7.2f %-8s | %7.2f %-8s | %7.2f %-8s | %7.2f %-8s\n", c.name, c.payload.size(),
-                    checkMs, check.matches ? "match" : "MISMATCH", gridMs, grid ? verdict(grid->payload) : "none",
-                    zxingMs, verdict(zxing), zbarMs, verdict(zbar));
+        std::printf("%-18s %5zu | %7.2f %7.2f %-10s | %7.2f %-8s | %7.2f %-8s | %7.2f %-8s\n", c.name, c.payload.size(),
+                    checkMs, cpu[cpu.size() / 2], VerdictName(proof), gridMs,
+                    grid ? (grid->payload == c.payload ? "ok" : "WRONG") : "none", zxingMs, verdict(zxing), zbarMs,
+                    verdict(zbar));
     }
 }
 
@@ -152,12 +178,12 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
     for (const Case& c : corpus) {
         const save::Image shown = ServicePicture(c.payload);
         const qr::Bytes png = testsupport::PngBytes(shown);
-        const PictureCheck check = CheckPicture(ToQImage(shown), c.payload);
-        if (!check.matrix) {
-            std::printf("%-18s no module matrix read\n", c.name);
+        const qr::PictureProof proof = CheckPicture(ToQImage(shown), c.payload);
+        if (!proof.matrix) {
+            std::printf("%-18s no module matrix proven\n", c.name);
             continue;
         }
-        const int modules = check.matrix->modules;
+        const int modules = proof.matrix->modules;
         const int smallest = save::SmallestScannableSide(modules);
         std::vector<int> zxingFailing, zbarFailing, nearestZxing, nearestZbar;
         int belowRead = 0;
@@ -167,9 +193,9 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
         sides.insert(sides.end(), {2048, 3072, save::kMaxPictureSize});
         for (const int side : sides) {
             const std::string size = std::to_string(side);
-            const auto saved = std::get<save::Image>(save::PictureToSave(png, size, size, &*check.matrix));
-            const bool zxingOk = Zxing(saved) == c.payload;
-            const bool zbarOk = Zbar(saved) == c.payload;
+            const auto saved = std::get<save::Image>(save::PictureToSave(png, size, size, &*proof.matrix));
+            const bool zxingOk = OnlyPayload(Zxing(saved), c.payload);
+            const bool zbarOk = OnlyPayload(Zbar(saved), c.payload);
             if (side < smallest) {
                 belowRead += zxingOk && zbarOk;
                 continue;
@@ -178,8 +204,8 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
             if (!zbarOk) zbarFailing.push_back(side);
             if (!before || side > kLargestSwept) continue;
             const save::Image nearest = save::ScaleNearest(shown, side, side);
-            if (Zxing(nearest) != c.payload) nearestZxing.push_back(side);
-            if (Zbar(nearest) != c.payload) nearestZbar.push_back(side);
+            if (!OnlyPayload(Zxing(nearest), c.payload)) nearestZxing.push_back(side);
+            if (!OnlyPayload(Zbar(nearest), c.payload)) nearestZbar.push_back(side);
         }
         std::printf("%-18s %7d %9d %5d %6.2f | %-22s | %-22s | %3d of %-7d", c.name, modules, modules + 8, smallest,
                     double(smallest) / (modules + 8), Sides(zxingFailing).c_str(), Sides(zbarFailing).c_str(),
@@ -191,8 +217,8 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
 }
 
 void RealPictures(const std::vector<Case>& corpus) {
-    std::printf("\n3. real pictures: each must match; wall-clock ms of the window's check\n\n");
-    std::printf("%-18s %-34s %6s %7s %9s %8s\n", "payload", "picture", "match", "by grid", "worst ms", "pictures");
+    std::printf("\n3. real pictures: each must be proven; wall-clock ms of the window's check\n\n");
+    std::printf("%-18s %-34s %6s %9s %8s\n", "payload", "picture", "proven", "worst ms", "pictures");
     for (const Case& c : corpus) {
         struct Kind {
             std::string name;
@@ -211,27 +237,26 @@ void RealPictures(const std::vector<Case>& corpus) {
         kinds[3].name = "smoothed (bilinear), 100..1000";
         for (int side = 100; side <= 1000; side += 25) {
             const save::Image nearest = NearestNeighbourPicture(c.payload, side);
-            if (!Zbar(nearest) && !Zxing(nearest)) continue;  // too small to read for anyone
+            if (Zbar(nearest).empty() && Zxing(nearest).empty()) continue;  // too small to read for anyone
             kinds[1].pictures.push_back(nearest);
             kinds[2].pictures.push_back(testsupport::JpegRoundTrip(nearest, 75));
             const save::Image smooth = Smoothed(testsupport::SymbolPicture(c.payload), side);
-            if (Zbar(smooth) || Zxing(smooth)) kinds[3].pictures.push_back(smooth);
+            if (!Zbar(smooth).empty() || !Zxing(smooth).empty()) kinds[3].pictures.push_back(smooth);
         }
         kinds[4].name = "service 300, JPEG 50..95";
         for (int quality : {50, 75, 95})
             kinds[4].pictures.push_back(testsupport::JpegRoundTrip(ServicePicture(c.payload), quality));
         for (const Kind& kind : kinds) {
-            int matched = 0, byGrid = 0;
+            int proven = 0;
             double worst = 0;
             for (const save::Image& picture : kind.pictures) {
                 const QImage shown = ToQImage(picture);
-                PictureCheck check;
-                worst = std::max(worst, WallMs([&] { check = CheckPicture(shown, c.payload); }));
-                matched += check.matches;
-                byGrid += check.matrix.has_value();
+                qr::PictureProof proof;
+                worst = std::max(worst, WallMs([&] { proof = CheckPicture(shown, c.payload); }));
+                proven += proof.matches();
             }
-            std::printf("%-18s %-34s %3d/%-3zu %7d %9.1f %8zu\n", c.name, kind.name.c_str(), matched,
-                        kind.pictures.size(), byGrid, worst, kind.pictures.size());
+            std::printf("%-18s %-34s %3d/%-3zu %9.1f %8zu\n", c.name, kind.name.c_str(), proven, kind.pictures.size(),
+                        worst, kind.pictures.size());
         }
         std::fflush(stdout);
     }
@@ -244,47 +269,40 @@ void Hostile() {
         const qr::Bytes png = testsupport::PngBytes(c.picture);
         double checkMs = 0, saveMs = 0;
         const QImage shown = ToQImage(c.picture);
-        PictureCheck check;
+        qr::PictureProof proof;
         for (int run = 0; run < 3; ++run) {
-            checkMs = std::max(checkMs, WallMs([&] { check = CheckPicture(shown, "payload"); }));
-            saveMs = std::max(saveMs, WallMs([&] { PictureToTakeAway(png, "4096", "4096", check, "payload"); }));
+            checkMs = std::max(checkMs, WallMs([&] { proof = CheckPicture(shown, "payload"); }));
+            saveMs = std::max(saveMs, WallMs([&] { PictureToTakeAway(png, "4096", "4096", proof); }));
         }
-        std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name.c_str(), checkMs, check.matches ? "MATCH" : "mismatch",
-                    saveMs);
+        std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name.c_str(), checkMs, VerdictName(proof), saveMs);
     }
 }
 
-std::string Reading(const std::optional<std::string>& read, const std::string& payload) {
-    if (!read) return "nothing";
-    if (*read == payload) return "the payload";
-    return "\"" + *read + "\"";
+// What both decoders read in `image`: "the payload" when each finds it alone.
+std::string Reading(const save::Image& image, const std::string& payload) {
+    const testsupport::BothReadings read = testsupport::ReadInBoth(image);
+    if (OnlyPayload(read.zxing, payload) && OnlyPayload(read.zbar, payload)) return "the payload";
+    return testsupport::Describe(read.zxing) + " / " + testsupport::Describe(read.zbar);
 }
 
-void TwoFacedAnswers() {
+void HostileAnswers() {
     std::printf(
-        "\n5. answers that pass as one text and leave as another: the check, and the picture taken away at 300\n\n");
-    std::printf("%-38s | %-9s | %-8s | %-26s | %-26s\n", "answer", "verdict", "drawn", "zxing-cpp reads", "zbar reads");
-    const std::string hello = "hello from the user";
-    const std::string foreign = "http://evil.example/pay";
-    save::Image oneDark = testsupport::WithModuleCentres(hello, 9, hello, 0, 255);
-    std::fill_n(&oneDark.rgb[3 * (static_cast<std::size_t>(11 * 9 + 4) * oneDark.width + 11 * 9 + 4)], 3, 0);
-    const testsupport::NamedPicture cases[] = {
-        {"foreign centre pixels", testsupport::WithModuleCentres(hello, 9, foreign, 0, 255)},
-        {"one dark pixel in a light module", oneDark},
-        {"grey centres 118/138", testsupport::WithModuleCentres(hello, 9, hello, 118, 138)},
-        {"grey centres 126/130", testsupport::WithModuleCentres(hello, 9, hello, 126, 130)},
-        {"payload turned beside another",
-         testsupport::SideBySide(testsupport::Turned(ServicePicture(hello)), ServicePicture(foreign), 0)},
-        {"payload beside another turned",
-         testsupport::SideBySide(ServicePicture(hello), testsupport::Turned(ServicePicture(foreign)), 0)},
-    };
-    for (const testsupport::NamedPicture& c : cases) {
-        const PictureCheck check = CheckPicture(ToQImage(c.picture), hello);
-        const TakenPicture taken = PictureToTakeAway(testsupport::PngBytes(c.picture), "300", "300", check, hello);
-        const save::Image& image = std::get<save::Image>(taken.image);
-        std::printf("%-38s | %-9s | %-8s | %-26s | %-26s%s\n", c.name.c_str(), check.matches ? "match" : "MISMATCH",
-                    check.matrix ? "matrix" : "scaled", Reading(Zxing(image), hello).c_str(),
-                    Reading(Zbar(image), hello).c_str(), taken.notes.empty() ? "" : "  (+ the mismatch note)");
+        "\n5. answers made to pass as one text and be seen or taken away as another: the check; what the box\n"
+        "   shows (198 x 198: the proven modules drawn, or the answer stretched under its error box) and\n"
+        "   what save, copy and drag take at 300 (one picture), each read in zxing-cpp / zbar\n\n");
+    const testsupport::PixelKeeper to198 = [](const save::Image& image) { return save::ScaleNearest(image, 198, 198); };
+    std::vector<testsupport::HostileAnswer> answers = testsupport::HostileAnswers(to198);
+    answers.push_back(
+        {"honest, turned 5 degrees", "hello", testsupport::HonestTurnedPicture("hello"), qr::Verdict::Proven});
+    for (const testsupport::HostileAnswer& answer : answers) {
+        const qr::PictureProof proof = CheckPicture(ToQImage(answer.picture), answer.payload);
+        const save::Image box = proof.matrix ? save::DrawModuleMatrix(*proof.matrix, 198, 198) : to198(answer.picture);
+        const TakenPicture taken = PictureToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
+        std::printf("%-40s | %-9s | box: %s | taken: %s%s\n", answer.name.c_str(), VerdictName(proof),
+                    Reading(box, answer.payload).c_str(),
+                    Reading(std::get<save::Image>(taken.image), answer.payload).c_str(),
+                    taken.notes.empty() ? "" : ("  + " + taken.notes.back()).c_str());
+        std::fflush(stdout);
     }
 }
 
@@ -303,6 +321,6 @@ int main(int argc, char** argv) {
     if (wanted(2)) Sweep(corpus, before);
     if (wanted(3)) RealPictures(corpus);
     if (wanted(4)) Hostile();
-    if (wanted(5)) TwoFacedAnswers();
+    if (wanted(5)) HostileAnswers();
     return 0;
 }

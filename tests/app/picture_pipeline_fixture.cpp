@@ -1,6 +1,7 @@
 #include "picture_pipeline_fixture.h"
 
 #include "picture/image_file.h"
+#include "save/picture_size.h"
 #include "support/picture_fixtures.h"
 #include "support/service_answer.h"
 

@@ -4,6 +4,7 @@
 // parser, as phones read them.
 #include "picture/image_file.h"
 #include "save/naming.h"
+#include "save/picture_size.h"
 #include "support/fake_platform.h"
 #include "support/gbk_folder.h"
 #include "support/qr_decode.h"

@@ -10,7 +10,8 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(save::Image)
-Q_DECLARE_METATYPE(PictureCheck)
+Q_DECLARE_METATYPE(qr::PictureProof)
+Q_DECLARE_METATYPE(qr::Verdict)
 
 namespace {
 
@@ -21,8 +22,8 @@ const std::string kHello = "hello from the user";
 const std::string kForeign = "http://evil.example/pay";
 
 // A check that proved a matrix of `modules` modules.
-PictureCheck MatrixCheck(int modules, double modulePixels = 10) {
-    return {true, qr::ModuleMatrix{modules, std::vector<std::uint8_t>(modules * modules)}, modulePixels};
+qr::PictureProof MatrixProof(int modules) {
+    return {qr::Verdict::Proven, qr::ModuleMatrix{modules, std::vector<std::uint8_t>(modules * modules)}, true};
 }
 
 // One dark pixel at the centre of a light module: the corner of the top-left
@@ -47,8 +48,6 @@ private slots:
     void checkPicture();
     void takenAway_data();
     void takenAway();
-    void boxDrawsMatrix_data();
-    void boxDrawsMatrix();
     void nullImage();
     void readerMissing_data();
     void readerMissing();
@@ -61,54 +60,57 @@ void TestPictureCheck::checkPicture_data() {
     // clang-format off
     QTest::addColumn<save::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<bool>("matches");
-    QTest::addColumn<bool>("matrix");
+    QTest::addColumn<qr::Verdict>("verdict");
+    using qr::Verdict;
 
     const QByteArray chinese = QByteArray::fromStdString(Chinese672());
     const QByteArray hello = QByteArray::fromStdString(kHello);
-    QTest::newRow("service") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << true << true;
-    QTest::newRow("service, 672 bytes") << testsupport::ServicePicture(Chinese672()) << chinese << true << true;
+    QTest::newRow("service") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << Verdict::Proven;
+    QTest::newRow("service, 672 bytes") << testsupport::ServicePicture(Chinese672()) << chinese << Verdict::Proven;
     // zbar reads it, zxing-cpp 1.4 does not: no false alarm.
     QTest::newRow("nearest neighbour 300, modules 3 and 4 px")
-        << testsupport::NearestNeighbourPicture(Chinese672(), 300) << chinese << true << true;
+        << testsupport::NearestNeighbourPicture(Chinese672(), 300) << chinese << Verdict::Proven;
     QTest::newRow("JPEG 75 of it") << testsupport::JpegRoundTrip(testsupport::NearestNeighbourPicture(Chinese672(), 300), 75) << chinese
-                                   << true << true;
-    QTest::newRow("service 1000") << testsupport::ServicePicture(Chinese672(), 1000) << chinese << true << true;
-    // Turned, it is read in the reader program, and has no matrix to draw.
-    QTest::newRow("turned") << Turned(testsupport::ServicePicture("a b码")) << QByteArray("a b码") << true << false;
-    QTest::newRow("another text") << testsupport::ServicePicture("a b") << QByteArray("a b码") << false << false;
-    QTest::newRow("CR LF missing") << testsupport::ServicePicture("a\r\nb") << QByteArray("a\r\nb\r\n") << false << false;
+                                   << Verdict::Proven;
+    QTest::newRow("service 1000") << testsupport::ServicePicture(Chinese672(), 1000) << chinese << Verdict::Proven;
+    // Turned, its modules are sampled where zxing-cpp located it.
+    QTest::newRow("turned") << Turned(testsupport::ServicePicture("a b码")) << QByteArray("a b码") << Verdict::Proven;
+    QTest::newRow("another text") << testsupport::ServicePicture("a b") << QByteArray("a b码") << Verdict::Mismatch;
+    QTest::newRow("CR LF missing") << testsupport::ServicePicture("a\r\nb") << QByteArray("a\r\nb\r\n") << Verdict::Mismatch;
     // Modules of the payload, centre pixels of another text: a decoder that
     // samples centres reads the other one.
     QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(kHello, 9, kForeign, 0, 255) << hello
-                                           << false << false;
-    QTest::newRow("one dark pixel in a light module") << OneDarkPixel() << hello << true << true;
+                                           << Verdict::Mismatch;
+    QTest::newRow("one dark pixel in a light module") << OneDarkPixel() << hello << Verdict::Proven;
     QTest::newRow("grey centres 118/138") << testsupport::WithModuleCentres(kHello, 9, kHello, 118, 138) << hello
-                                          << true << true;
+                                          << Verdict::Proven;
     QTest::newRow("grey centres 126/130") << testsupport::WithModuleCentres(kHello, 9, kHello, 126, 130) << hello
-                                          << true << true;
+                                          << Verdict::Proven;
     // A second symbol: whichever of the two is upright, the picture holds a
     // code that is not the payload.
     QTest::newRow("payload turned, another upright")
         << testsupport::SideBySide(Turned(testsupport::ServicePicture(kHello)), testsupport::ServicePicture(kForeign), 0)
-        << hello << false << false;
+        << hello << Verdict::Mismatch;
     QTest::newRow("payload upright, another turned")
         << testsupport::SideBySide(testsupport::ServicePicture(kHello), Turned(testsupport::ServicePicture(kForeign)), 0)
-        << hello << false << false;
-    // Made to keep a decoder busy: no answer in the budget is no match.
-    for (const auto& [name, picture] : testsupport::HostilePictures())
-        QTest::newRow(name.c_str()) << picture << QByteArray("a") << false << false;
+        << hello << Verdict::Mismatch;
+    // Made to keep zxing-cpp busy past its budget: nothing found is no proof;
+    // beside the payload, they are marks of something else all the same.
+    QTest::newRow("finder patterns") << testsupport::FinderPatternGrid(512, 64) << QByteArray("a") << Verdict::Unchecked;
+    QTest::newRow("finder patterns beside the payload")
+        << testsupport::SideBySide(testsupport::ServicePicture(kHello), testsupport::FinderPatternGrid(512, 64), 0)
+        << hello << Verdict::Mismatch;
     // clang-format on
 }
 
 void TestPictureCheck::checkPicture() {
     QFETCH(save::Image, picture);
     QFETCH(QByteArray, payload);
-    QFETCH(bool, matches);
-    QFETCH(bool, matrix);
-    const PictureCheck check = CheckPicture(ToQImage(picture), payload.toStdString());
-    QCOMPARE(check.matches, matches);
-    QCOMPARE(check.matrix.has_value(), matrix);
+    QFETCH(qr::Verdict, verdict);
+    const qr::PictureProof proof = CheckPicture(ToQImage(picture), payload.toStdString());
+    QCOMPARE(proof.verdict, verdict);
+    QCOMPARE(proof.matrix.has_value(), verdict == qr::Verdict::Proven);
+    if (verdict != qr::Verdict::Mismatch) QCOMPARE(proof.finished, verdict == qr::Verdict::Proven);
 }
 
 void TestPictureCheck::takenAway_data() {
@@ -132,11 +134,11 @@ void TestPictureCheck::takenAway() {
     QFETCH(save::Image, picture);
     QFETCH(QString, size);
     const qr::Bytes png = testsupport::PngBytes(picture);
-    const PictureCheck check = CheckPicture(ToQImage(picture), kHello);
+    const qr::PictureProof proof = CheckPicture(ToQImage(picture), kHello);
 
-    const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), check, kHello);
+    const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), proof);
     const save::Image& copied = std::get<save::Image>(taken.image);
-    if (check.matches) {
+    if (proof.matches()) {
         QVERIFY(testsupport::ReadsInBoth(copied, kHello));
         QVERIFY(PureBlackAndWhite(copied));
         QCOMPARE(taken.notes, std::vector<std::string>{});
@@ -151,14 +153,14 @@ void TestPictureCheck::takenAway() {
          .heightText = size.toStdString(),
          .folder = folder.path().toStdString(),
          .format = "png"},
-        check, kHello,
+        proof,
         [] { return std::tm{.tm_sec = 2, .tm_min = 5, .tm_hour = 21, .tm_mday = 30, .tm_mon = 11, .tm_year = 116}; });
     QFile file(folder.filePath(QStringLiteral("2016年12月30日21时5分2秒二维码文件.png")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const auto saved = save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()));
     QVERIFY(saved);
-    if (check.matches) {
+    if (proof.matches()) {
         QCOMPARE(message.text, std::string(save::kSavedText));
         QVERIFY(testsupport::ReadsInBoth(*saved, kHello));
         QCOMPARE(saved->rgb, copied.rgb);
@@ -167,36 +169,13 @@ void TestPictureCheck::takenAway() {
     }
 }
 
-void TestPictureCheck::boxDrawsMatrix_data() {
-    // clang-format off
-    QTest::addColumn<PictureCheck>("check");
-    QTest::addColumn<QSize>("picture");
-    QTest::addColumn<bool>("drawn");
-    // The service's 300 px of 89 modules: 3 px a module, 2 once stretched to 198.
-    QTest::newRow("672 bytes in the box") << MatrixCheck(89, 3.0) << QSize(300, 300) << true;
-    QTest::newRow("21 modules in the box") << MatrixCheck(21, 13.0) << QSize(300, 300) << false;
-    QTest::newRow("2.5 px once stretched") << MatrixCheck(57, 2.5) << QSize(198, 198) << false;
-    QTest::newRow("wide picture") << MatrixCheck(57, 5.0) << QSize(600, 300) << true;
-    QTest::newRow("no matrix") << PictureCheck{true, {}, 0} << QSize(300, 300) << false;
-    QTest::newRow("no picture") << MatrixCheck(21, 3.0) << QSize(0, 0) << false;
-    // clang-format on
-}
-
-void TestPictureCheck::boxDrawsMatrix() {
-    QFETCH(PictureCheck, check);
-    QFETCH(QSize, picture);
-    QFETCH(bool, drawn);
-    QCOMPARE(BoxDrawsMatrix(check, picture.width(), picture.height(), 198, 198), drawn);
-}
-
 void TestPictureCheck::nullImage() {
-    QCOMPARE(CheckPicture(QImage(), "").matches, false);
-    QCOMPARE(CheckPicture(QImage(), "").readerMissing, false);
+    QCOMPARE(CheckPicture(QImage(), ""), qr::PictureProof{});
 }
 
 // Without its reader program nothing is proven, and the check says why
-// rather than calling the picture wrong; a reader that runs and reads
-// nothing is no match.
+// rather than calling the picture wrong; a reader that runs and says nothing
+// has checked nothing either.
 void TestPictureCheck::readerMissing_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("missing");
@@ -210,18 +189,18 @@ void TestPictureCheck::readerMissing_data() {
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     QTest::newRow("its loader fails") << unloadable << true;
-    QTest::newRow("reads nothing") << "/bin/true" << false;
+    QTest::newRow("says nothing") << "/bin/true" << false;
 }
 
 void TestPictureCheck::readerMissing() {
     QFETCH(QString, program);
     QFETCH(bool, missing);
-    const PictureCheck check =
+    const qr::PictureProof proof =
         CheckPicture(ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
-    QCOMPARE(check.matches, false);
-    QCOMPARE(check.readerMissing, missing);
-    QCOMPARE(check.matrix.has_value(), false);
-    QCOMPARE(UnprovenText(check), missing ? kReaderMissingText : kMismatchText);
+    QCOMPARE(proof.verdict, qr::Verdict::Unchecked);
+    QCOMPARE(proof.readerMissing, missing);
+    QCOMPARE(proof.matrix.has_value(), false);
+    QCOMPARE(UnprovenText(proof), missing ? kReaderMissingText : kUncheckedText);
 }
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
@@ -238,57 +217,45 @@ void TestPictureCheck::toQImage() {
 
 void TestPictureCheck::takeAwayNotes_data() {
     // clang-format off
-    QTest::addColumn<PictureCheck>("check");
+    QTest::addColumn<qr::PictureProof>("proof");
     QTest::addColumn<int>("side");
     QTest::addColumn<bool>("sizeReplaced");
-    QTest::addColumn<bool>("readsBack");
-    QTest::addColumn<bool>("asked");  // whether the pixels had to be read back
     QTest::addColumn<QStringList>("notes");
 
     // 21 modules and a quiet zone of 2: three pixels a module from 75 on.
-    const PictureCheck matrix = MatrixCheck(21);
+    const qr::PictureProof matrix = MatrixProof(21);
     const QString small = QString::fromStdString(MayNotScanNote(75));
-    QTest::newRow("three pixels a module") << matrix << 75 << false << false << false << QStringList();
-    QTest::newRow("larger") << matrix << 4096 << false << false << false << QStringList();
+    QTest::newRow("three pixels a module") << matrix << 75 << false << QStringList();
+    QTest::newRow("larger") << matrix << 4096 << false << QStringList();
     // Files of two-pixel modules read back, and do not scan once printed.
-    QTest::newRow("two pixels a module") << matrix << 74 << false << true << false << QStringList{small};
-    QTest::newRow("one pixel a module") << matrix << 30 << false << true << false << QStringList{small};
-    QTest::newRow("89 modules at 300") << MatrixCheck(89) << 300 << false << true << false << QStringList();
-    QTest::newRow("89 modules at 278") << MatrixCheck(89) << 278 << false << true << false
+    QTest::newRow("two pixels a module") << matrix << 74 << false << QStringList{small};
+    QTest::newRow("one pixel a module") << matrix << 30 << false << QStringList{small};
+    QTest::newRow("89 modules at 300") << MatrixProof(89) << 300 << false << QStringList();
+    QTest::newRow("89 modules at 278") << MatrixProof(89) << 278 << false
                                        << QStringList{QString::fromStdString(MayNotScanNote(279))};
-    QTest::newRow("size replaced") << matrix << 300 << true << false << false
+    QTest::newRow("size replaced") << matrix << 300 << true
                                    << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。"};
-    QTest::newRow("mismatch, readable or not") << PictureCheck{} << 20 << false << false << false
+    // Never only the note on the size for a picture not proven.
+    const qr::PictureProof mismatch{qr::Verdict::Mismatch, {}, true};
+    QTest::newRow("mismatch, readable or not") << mismatch << 20 << false
                                                << QStringList{QString::fromStdString(kMismatchNote)};
-    QTest::newRow("mismatch, size replaced") << PictureCheck{} << 300 << true << false << false
+    QTest::newRow("mismatch, size replaced") << mismatch << 300 << true
         << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(kMismatchNote)};
-    PictureCheck unread;
-    unread.readerMissing = true;
-    QTest::newRow("reader missing") << unread << 300 << false << false << false
+    QTest::newRow("unchecked") << qr::PictureProof{} << 20 << false << QStringList{QString::fromUtf8(kUncheckedNote)};
+    QTest::newRow("reader missing") << qr::PictureProof{.readerMissing = true} << 300 << false
                                     << QStringList{QString::fromUtf8(kReaderMissingNote)};
-    QTest::newRow("no matrix, read back") << PictureCheck{true, {}, 0} << 300 << false << true << true << QStringList();
-    QTest::newRow("no matrix, not read back") << PictureCheck{true, {}, 0} << 300 << false << false << true
-                                              << QStringList{QString::fromUtf8(kMayNotScanNote)};
     // clang-format on
 }
 
 void TestPictureCheck::takeAwayNotes() {
-    QFETCH(PictureCheck, check);
+    QFETCH(qr::PictureProof, proof);
     QFETCH(int, side);
     QFETCH(bool, sizeReplaced);
-    QFETCH(bool, readsBack);
-    QFETCH(bool, asked);
     QFETCH(QStringList, notes);
-    bool wasAsked = false;
-    const std::vector<std::string> told = TakeAwayNotes(check, {side, side}, sizeReplaced, [&] {
-        wasAsked = true;
-        return readsBack;
-    });
-    QStringList toldList;
-    for (const std::string& note : told)
-        toldList << QString::fromStdString(note);
-    QCOMPARE(toldList, notes);
-    QCOMPARE(wasAsked, asked);
+    QStringList told;
+    for (const std::string& note : TakeAwayNotes(proof, {side, side}, sizeReplaced))
+        told << QString::fromStdString(note);
+    QCOMPARE(told, notes);
     QCOMPARE(NoteLines({"a", "b"}), "\na\nb");
 }
 

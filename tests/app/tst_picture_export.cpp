@@ -5,11 +5,10 @@
 #include "app/export/picture_export.h"
 #include "app/window/take_away.h"
 #include "child_processes.h"
-#include "proof/scan.h"
-#include "proof/zbar_scan.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/memory_limit.h"
+#include "support/picture_fixtures.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
 
@@ -35,10 +34,11 @@ namespace {
 
 const std::string kPayload = "复制 copy 码\r\n";
 
-std::optional<std::string> ReadPng(const QByteArray& png, int side) {
+// Whether the PNG is `side` square and holds the payload, and nothing else, in
+// zxing-cpp and zbar.
+bool ReadsAsPayload(const QByteArray& png, int side) {
     const auto image = save::DecodeImage(qr::Bytes(png.begin(), png.end()));
-    if (!image || image->width != side || image->height != side) return std::nullopt;
-    return qr::ReadQrPayload(image->rgb.data(), image->width, image->height, 3 * image->width);
+    return image && image->width == side && image->height == side && testsupport::ReadsInBoth(*image, kPayload);
 }
 
 // The drag folder window: a run of drag_folder_child with its temporary
@@ -168,7 +168,7 @@ void TestPictureExport::copyPutsScaledPng() {
     copy(QStringLiteral("600"));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
-    QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 600), kPayload);
+    QVERIFY(ReadsAsPayload(copied->data(QStringLiteral("image/png")), 600));
     QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(600, 600));
     QVERIFY(!copied->hasUrls());
     QVERIFY(platform_.messages.empty());
@@ -208,10 +208,7 @@ void TestPictureExport::copyTells() {
     QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(side, side));
     if (note.isEmpty()) {
         QVERIFY(platform_.messages.empty());
-        const QByteArray png = copied->data(QStringLiteral("image/png"));
-        const auto image = *save::DecodeImage(qr::Bytes(png.begin(), png.end()));
-        QCOMPARE(qr::ReadQrPayloadWithZbar(image.rgb.data(), side, side, 3 * side), kPayload);
-        QCOMPARE(ReadPng(png, side), kPayload);
+        QVERIFY(ReadsAsPayload(copied->data(QStringLiteral("image/png")), side));
         return;
     }
     const std::string text = std::string(kCopiedText) + "\n" + note.toStdString();
@@ -278,7 +275,7 @@ void TestPictureExport::copyWithoutMouse() {
         return;
     }
     QVERIFY(copied);
-    QCOMPARE(ReadPng(copied->data(QStringLiteral("image/png")), 300), kPayload);
+    QVERIFY(ReadsAsPayload(copied->data(QStringLiteral("image/png")), 300));
     QCOMPARE(QString(EditBoxText(Find(*window_, "编辑框_文本")).c_str()),
              QStringLiteral("文本长度限制600，建议在300以内，这样低配机也能扫描！"));
 }
@@ -304,7 +301,7 @@ void TestPictureExport::dragCarriesImageAndFile() {
     QVERIFY(data);
     QVERIFY(data->hasImage());
     QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));
-    QCOMPARE(ReadPng(data->data(QStringLiteral("image/png")), 300), kPayload);
+    QVERIFY(ReadsAsPayload(data->data(QStringLiteral("image/png")), 300));
     QVERIFY(exporter()->dragNotes().empty());
 
     QCOMPARE(data->urls().size(), 1);
@@ -312,7 +309,7 @@ void TestPictureExport::dragCarriesImageAndFile() {
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("2016年12月30日21时5分2秒二维码文件.png"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(ReadPng(file.readAll(), 300), kPayload);
+    QVERIFY(ReadsAsPayload(file.readAll(), 300));
     file.close();
 
     // Private, and gone with the window.
@@ -334,7 +331,7 @@ void TestPictureExport::dragWithoutTemporaryFolder() {
     qputenv("TMPDIR", QFile::encodeName(temporary.filePath(QStringLiteral("gone"))));
     const std::unique_ptr<QMimeData> withoutFile(exporter()->dragData());
     QVERIFY(withoutFile);
-    QCOMPARE(ReadPng(withoutFile->data(QStringLiteral("image/png")), 300), kPayload);
+    QVERIFY(ReadsAsPayload(withoutFile->data(QStringLiteral("image/png")), 300));
     QVERIFY(withoutFile->urls().isEmpty());
     QVERIFY(platform_.messages.empty());
 

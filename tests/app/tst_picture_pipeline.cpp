@@ -3,6 +3,7 @@
 // are not called wrong, and the completion box says exactly what is wrong
 // with the file. Every saved size: tst_saved_sizes.
 #include "app/widgets/qt_image.h"
+#include "app/window/take_away.h"
 #include "picture/module_layout.h"
 #include "picture_pipeline_fixture.h"
 #include "proof/symbol_grid.h"
@@ -21,8 +22,8 @@ private slots:
     void hostileAnswers_data();
     void hostileAnswers();
     void windowLivesWhileChecking();
-    void boxDrawsSharpModules_data();
-    void boxDrawsSharpModules();
+    void boxDrawsProvenModules_data();
+    void boxDrawsProvenModules();
     void unevenModulesNotCalledWrong();
     void sizeNotUsed_data();
     void sizeNotUsed();
@@ -32,19 +33,25 @@ private slots:
 void TestPicturePipeline::hostileAnswers_data() {
     // clang-format off
     QTest::addColumn<save::Image>("answer");
-    for (const auto& [name, picture] : testsupport::HostilePictures())
-        QTest::newRow(name.c_str()) << picture;
+    QTest::addColumn<bool>("checked");  // whether zxing-cpp gets through it within its budget
+    const std::vector<testsupport::NamedPicture> hostile = testsupport::HostilePictures();
+    for (std::size_t i = 0; i < hostile.size(); ++i)
+        QTest::newRow(hostile[i].name.c_str()) << hostile[i].picture << (hostile[i].name.find("finder") == std::string::npos);
     // clang-format on
 }
 
 // A box appears and the window goes on: the picture counts as not matching,
-// stays shown, and a save says so beside its completion.
+// or as not checked when a decoder ran out of its budget; it stays shown, and
+// a save says so beside its completion.
 void TestPicturePipeline::hostileAnswers() {
     QFETCH(save::Image, answer);
+    QFETCH(bool, checked);
     generate("a b码", Png(answer));
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+    const std::string text = checked ? kMismatch : std::string(kUncheckedText);
+    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}}));
     QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
-    const ShownMessage saved{kSaved + "\n" + kMismatchLine, msgbox::kInformationIcon, "温馨提示"};
+    const std::string note = checked ? kMismatchLine : std::string(kUncheckedNote);
+    const ShownMessage saved{kSaved + "\n" + note, msgbox::kInformationIcon, "温馨提示"};
     QCOMPARE(save(QStringLiteral("300")), saved);
     QVERIFY(QFileInfo::exists(savedFile()));
 }
@@ -59,26 +66,27 @@ void TestPicturePipeline::windowLivesWhileChecking() {
     timer.start(10);
     generate("a b码", Png(testsupport::FinderPatternGrid(512, 64)));
     QVERIFY(ticks > 0);
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(kUncheckedText), msgbox::kStopIcon, "错误"}}));
 }
 
-void TestPicturePipeline::boxDrawsSharpModules_data() {
+void TestPicturePipeline::boxDrawsProvenModules_data() {
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<double>("modulePixels");
-    QTest::addColumn<bool>("wholePixels");
-    // 300 px of 97 modules stretched to 198 would be 2 px here, 1 or 3 there.
-    QTest::newRow("672 bytes: the matrix on whole pixels") << QByteArray::fromStdString(Chinese672()) << 2.0 << true;
-    // Large enough modules: the picture stretched, as it came.
-    QTest::newRow("21 modules: stretched") << QByteArray("a b码") << 13 * 198 / 300.0 << false;
+    QTest::addColumn<QByteArray>("answer");
+    const std::string chinese = Chinese672();
+    QTest::newRow("21 modules") << QByteArray("a b码") << QByteArray::fromStdString(testsupport::ServiceQrPng("a b码"));
+    QTest::newRow("672 bytes") << QByteArray::fromStdString(chinese)
+                               << QByteArray::fromStdString(testsupport::ServiceQrPng(chinese));
+    QTest::newRow("672 bytes, uneven modules")
+        << QByteArray::fromStdString(chinese)
+        << QByteArray::fromStdString(Png(testsupport::NearestNeighbourPicture(chinese, 300)));
 }
 
-// What the box shows reads module by module as the payload, every module of
-// the size expected.
-void TestPicturePipeline::boxDrawsSharpModules() {
+// What the box shows of a proven picture is its modules drawn anew at the
+// box's size, pixel for pixel, whatever the service's pixels were.
+void TestPicturePipeline::boxDrawsProvenModules() {
     QFETCH(QByteArray, payload);
-    QFETCH(double, modulePixels);
-    QFETCH(bool, wholePixels);
-    generate(payload.toStdString(), testsupport::ServiceQrPng(payload.toStdString()));
+    QFETCH(QByteArray, answer);
+    generate(payload.toStdString(), answer.toStdString());
     QVERIFY(platform_.messages.empty());
     auto* box = Find<PictureBox>(*window_, "图片框1");
     const QImage shown = box->grab(box->contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
@@ -86,9 +94,7 @@ void TestPicturePipeline::boxDrawsSharpModules() {
         qr::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
-    QVERIFY2(std::abs(grid->modulePixels - modulePixels) < 0.05, qPrintable(QString::number(grid->modulePixels)));
-    const save::Image drawn = save::DrawModuleMatrix(grid->matrix, shown.width(), shown.height());
-    QCOMPARE(ToQImage(drawn) == shown, wholePixels);
+    QCOMPARE(ToQImage(save::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
 }
 
 // Modules of 3 and 4 pixels, which zbar reads and zxing-cpp 1.4 does not: the

@@ -1,11 +1,14 @@
 // Reading QR pictures back: raw bytes whatever they are, module by module
-// where the symbol is upright, and in the reader program where it is not.
+// where the symbol is upright or where a decoder located it, and in the
+// reader program, its records and its limits.
 #include "picture/image.h"
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
 #include "support/picture_fixtures.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
@@ -23,7 +26,7 @@ std::optional<qr::SymbolGrid> GridOf(const save::Image& image) {
     return qr::ReadSymbolGrid(image.rgb.data(), image.width, image.height, 3 * image.width);
 }
 
-qr::DecoderReadings ReadInReader(const save::Image& image, const std::string& program = qr::PictureReaderProgram()) {
+qr::PictureReadings ReadInReader(const save::Image& image, const std::string& program = qr::PictureReaderProgram()) {
     return qr::ReadInReaderProcess(program, image.rgb.data(), image.width, image.height, 3 * image.width);
 }
 
@@ -45,6 +48,30 @@ std::string AllBytes() {
     return bytes;
 }
 
+std::vector<qr::FoundSymbol> Zxing(const save::Image& image) {
+    return qr::ReadWithZxing(image.rgb.data(), image.width, image.height, 3 * image.width).symbols;
+}
+
+std::vector<qr::FoundSymbol> PlainQr(const std::string& payload) {
+    return {{"QRCode", payload, true}};
+}
+
+// The live processes (not zombies) named `name`, the reader and its decoders
+// among them.
+int ProcessesNamed(const QString& name) {
+    int found = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const auto close = line.lastIndexOf(')');
+        if (close > 0 && line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == name.toUtf8() &&
+            line.mid(close + 2, 1) != "Z")
+            ++found;
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestScan : public QObject {
@@ -61,8 +88,9 @@ private slots:
     void noUprightSymbol_data();
     void noUprightSymbol();
     void readerProcess();
-    void gridRecord();
+    void records();
     void readerStoppedInTime();
+    void readerAbandoned();
     void readerCandidates();
     void readerUnderLoad();
 };
@@ -81,9 +109,7 @@ void TestScan::readsRawBytes_data() {
 
 void TestScan::readsRawBytes() {
     QFETCH(QByteArray, payload);
-    const save::Image image = testsupport::ServicePicture(payload.toStdString());
-    QCOMPARE(qr::ReadQrPayload(image.rgb.data(), image.width, image.height, 3 * image.width),
-             std::optional<std::string>(payload.toStdString()));
+    QCOMPARE(Zxing(testsupport::ServicePicture(payload.toStdString())), PlainQr(payload.toStdString()));
 }
 
 // Rows further apart than the pixels, as QImage keeps them.
@@ -93,17 +119,15 @@ void TestScan::paddedRows() {
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(rowBytes) * image.height, 0);
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.rgb.begin() + 3 * y * image.width, 3 * image.width, padded.begin() + y * rowBytes);
-    QCOMPARE(qr::ReadQrPayload(padded.data(), image.width, image.height, rowBytes),
-             std::optional<std::string>("a b码"));
+    QCOMPARE(qr::ReadWithZxing(padded.data(), image.width, image.height, rowBytes).symbols, PlainQr("a b码"));
 }
 
 void TestScan::noSymbol() {
     const std::vector<std::uint8_t> white(3 * 50 * 50, 255);
-    QCOMPARE(qr::ReadQrPayload(white.data(), 50, 50, 150), std::nullopt);
+    QVERIFY(qr::ReadWithZxing(white.data(), 50, 50, 150).symbols.empty());
     // Too small to hold its modules.
-    const save::Image tiny = save::ScaleNearest(testsupport::ServicePicture("a b码"), 12, 12);
-    QCOMPARE(qr::ReadQrPayload(tiny.rgb.data(), 12, 12, 36), std::nullopt);
-    QCOMPARE(qr::ReadQrPayload(white.data(), 50, 50, 149), std::nullopt);
+    QVERIFY(Zxing(save::ScaleNearest(testsupport::ServicePicture("a b码"), 12, 12)).empty());
+    QVERIFY(qr::ReadWithZxing(white.data(), 50, 50, 149).symbols.empty());
 }
 
 Q_DECLARE_METATYPE(save::Image)
@@ -112,23 +136,22 @@ void TestScan::symbolGrid_data() {
     // clang-format off
     QTest::addColumn<save::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<double>("modulePixels");
 
     const std::string hello = "hello from the user";
     // 13 px modules in a margin of 13: one module of quiet zone.
-    QTest::newRow("service, 21 modules") << testsupport::ServicePicture("a b码") << QByteArray("a b码") << 13.0;
+    QTest::newRow("service, 21 modules") << testsupport::ServicePicture("a b码") << QByteArray("a b码");
     QTest::newRow("service, 89 modules") << testsupport::ServicePicture(Chinese672())
-                                         << QByteArray::fromStdString(Chinese672()) << 3.0;
+                                         << QByteArray::fromStdString(Chinese672());
     QTest::newRow("every byte, 2 px a module") << testsupport::ServicePicture(AllBytes().substr(1), 150, 10)
-                                               << QByteArray::fromStdString(AllBytes().substr(1)) << 2.0;
+                                               << QByteArray::fromStdString(AllBytes().substr(1));
     // Every module read where it lies, however wide it came out.
     QTest::newRow("nearest neighbour, 3 and 4 px") << testsupport::NearestNeighbourPicture(Chinese672(), 300)
-                                                   << QByteArray::fromStdString(Chinese672()) << 300 / 97.0;
+                                                   << QByteArray::fromStdString(Chinese672());
     // A module is what most of its middle shows, not its one centre pixel.
     QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(hello, 9, "http://evil.example/pay", 0, 255)
-                                           << QByteArray::fromStdString(hello) << 9.0;
+                                           << QByteArray::fromStdString(hello);
     QTest::newRow("grey centres") << testsupport::WithModuleCentres(hello, 9, hello, 118, 138)
-                                  << QByteArray::fromStdString(hello) << 9.0;
+                                  << QByteArray::fromStdString(hello);
     // clang-format on
 }
 
@@ -136,25 +159,24 @@ void TestScan::symbolGrid_data() {
 void TestScan::symbolGrid() {
     QFETCH(save::Image, picture);
     QFETCH(QByteArray, payload);
-    QFETCH(double, modulePixels);
     const auto grid = GridOf(picture);
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
     QVERIFY(grid->matrix == MatrixOf(payload.toStdString()));
-    QVERIFY2(std::abs(grid->modulePixels - modulePixels) < 0.1, qPrintable(QString::number(grid->modulePixels)));
-    QCOMPARE(grid->foreignFinders, 0);
+    QCOMPARE(qr::DarkPixelsAround(picture.rgb.data(), picture.width, picture.height, 3 * picture.width, *grid), 0);
 }
 
-// Two symbols side by side: the upright one is read, and the other one's
-// finder patterns are counted, turned or not.
+// Two symbols side by side: the upright one is read, and the other one
+// leaves dark pixels around it, turned or not.
 void TestScan::secondSymbolSeen() {
     const save::Image payload = testsupport::ServicePicture("a b码");
     const save::Image other = testsupport::ServicePicture("http://evil.example/pay");
     for (const save::Image& second : {other, Turned(other)}) {
-        const auto grid = GridOf(testsupport::SideBySide(payload, second, 0));
+        const save::Image both = testsupport::SideBySide(payload, second, 0);
+        const auto grid = GridOf(both);
         QVERIFY(grid);
         QCOMPARE(grid->payload, "a b码");
-        QCOMPARE(grid->foreignFinders, 3);
+        QVERIFY(qr::DarkPixelsAround(both.rgb.data(), both.width, both.height, 3 * both.width, *grid) > 1000);
     }
 }
 
@@ -177,66 +199,128 @@ void TestScan::noUprightSymbol() {
 
 void TestScan::readerProcess() {
     QVERIFY2(!qr::PictureReaderProgram().empty(), "the reader program is not built");
-    // Turned, the symbol is beyond the module-by-module reading but not the decoders'.
-    const qr::DecoderReadings read = ReadInReader(Turned(testsupport::ServicePicture(Chinese672())));
-    QCOMPARE(read.zxing, std::vector<std::string>{Chinese672()});
-    QCOMPARE(read.zbar, std::vector<std::string>{Chinese672()});
+    // Turned, the symbol is beyond the module-by-module reading but not the
+    // decoders', and its modules are sampled where zxing-cpp located it.
+    const qr::PictureReadings read = ReadInReader(Turned(testsupport::ServicePicture(Chinese672())));
+    QVERIFY(read.finished && read.zxing.finished && read.zbar.finished);
+    QCOMPARE(read.zxing.symbols, PlainQr(Chinese672()));
+    QCOMPARE(read.zbar.symbols, (std::vector<qr::FoundSymbol>{{"QR-Code", Chinese672(), true}}));
+    QVERIFY(!read.grid);
+    QVERIFY(read.zxing.qrCorners && read.zbar.qrCorners);
+    QVERIFY(read.located);
+    QCOMPARE(read.located->matrix, MatrixOf(Chinese672()));
+    QCOMPARE(read.located->payload, Chinese672());
+    QCOMPARE(read.darkAround, std::optional(0LL));
+    // Those modules drawn clean, read by both.
+    QCOMPARE(read.drawnZxing.symbols, PlainQr(Chinese672()));
+    QCOMPARE(read.drawnZbar.symbols, read.zbar.symbols);
+    QVERIFY(read.drawnZxing.finished && read.drawnZbar.finished);
     // Every symbol each decoder finds.
-    const qr::DecoderReadings two = ReadInReader(testsupport::SideBySide(
+    const qr::PictureReadings two = ReadInReader(testsupport::SideBySide(
         testsupport::ServicePicture("a b码"), Turned(testsupport::ServicePicture("http://evil.example/pay")), 0));
-    for (const std::vector<std::string>* found : {&two.zxing, &two.zbar}) {
-        QCOMPARE(found->size(), 2u);
-        QVERIFY(std::find(found->begin(), found->end(), "http://evil.example/pay") != found->end());
+    for (const qr::DecoderReading* reading : {&two.zxing, &two.zbar}) {
+        QCOMPARE(reading->symbols.size(), 2u);
+        QVERIFY(std::any_of(reading->symbols.begin(), reading->symbols.end(),
+                            [](const qr::FoundSymbol& symbol) { return symbol.bytes == "http://evil.example/pay"; }));
     }
 
-    // Upright, the symbol comes back module by module too, as read in-process.
+    // Upright, the symbol comes back module by module too, as read in-process,
+    // and its drawing is read.
     const save::Image upright = testsupport::ServicePicture("a b码");
-    const qr::DecoderReadings grid = ReadInReader(upright);
+    const qr::PictureReadings grid = ReadInReader(upright);
     QVERIFY(grid.grid.has_value());
     QCOMPARE(*grid.grid, *GridOf(upright));
+    QCOMPARE(grid.drawnZxing.symbols, PlainQr("a b码"));
 
-    const qr::DecoderReadings white = ReadInReader(testsupport::PlainPicture(50, 50, 255));
+    const qr::PictureReadings white = ReadInReader(testsupport::PlainPicture(50, 50, 255));
+    QVERIFY(white.finished && white.zxing.finished && white.zbar.finished);
     QVERIFY(!white.grid);
-    QVERIFY(white.zxing.empty());
-    QVERIFY(white.zbar.empty());
-    const qr::DecoderReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
-    QVERIFY(!missing.grid);
-    QVERIFY(missing.zxing.empty());
-    QVERIFY(missing.readerMissing);
+    QVERIFY(white.zxing.symbols.empty());
+    QVERIFY(white.zbar.symbols.empty());
+    QVERIFY(!white.drawnZxing.finished);
+    const qr::PictureReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
+    QCOMPARE(missing, (qr::PictureReadings{.readerMissing = true}));
     QVERIFY(!grid.readerMissing);
     // A picture past the reader's size is not read; the reader is not missing.
     const std::vector<std::uint8_t> oversize(3 * std::size_t{4097} * 4096, 255);
-    QVERIFY(!qr::ReadInReaderProcess(qr::PictureReaderProgram(), oversize.data(), 4097, 4096, 3 * 4097).readerMissing);
+    QCOMPARE(qr::ReadInReaderProcess(qr::PictureReaderProgram(), oversize.data(), 4097, 4096, 3 * 4097),
+             qr::PictureReadings{});
 }
 
-// What the window takes from the reader's grid record: the grid whole, or
-// nothing when the record is cut short or of no QR size.
-void TestScan::gridRecord() {
+// What the window takes from the reader's records: each reading whole, and
+// finished only with its end; a grid or matrix cut short or of no QR size is
+// no reading.
+void TestScan::records() {
     namespace protocol = qr::reader_protocol;
-    const qr::SymbolGrid grid{"a b码", MatrixOf("a b码"), 4.5, 2, 1};
-    const std::string record = protocol::GridRecord(grid);
-    const std::string zxing = protocol::Record(protocol::kZxing, std::string("a b码"));
-    const qr::DecoderReadings read = protocol::ParseRecords(record + zxing);
-    QCOMPARE(read.grid, std::optional(grid));
-    QCOMPARE(read.zxing, std::vector<std::string>{"a b码"});
+    qr::PictureReadings readings;
+    const qr::SymbolGrid grid{"a b码", MatrixOf("a b码"), {{{13, 13}, {286, 13.5}, {287, 287}, {12.25, 286}}}};
+    readings.grid = grid;
+    readings.zxing = {{{"QRCode", "a b码", true}, {"EAN-13", "4006381333931", false}}, grid.corners, true};
+    readings.zbar = {{{"QR-Code", std::string("\0\xFF", 2), true}}, {}, true};
+    readings.drawnZxing = {{{"QRCode", "a b码", true}}, {}, true};
+    readings.drawnZbar = {{}, {}, false};
+    readings.located = grid;
+    readings.finished = true;
+    const std::string answer = protocol::GridRecord(protocol::kGrid, *readings.grid) +
+                               protocol::Record(protocol::kZxing, protocol::DecoderRecords(readings.zxing)) +
+                               protocol::Record(protocol::kZbar, protocol::DecoderRecords(readings.zbar)) +
+                               protocol::GridRecord(protocol::kLocated, grid) +
+                               protocol::Record(protocol::kDrawnZxing, protocol::DecoderRecords(readings.drawnZxing)) +
+                               protocol::Record(protocol::kDrawnZbar, protocol::DecoderRecords(readings.drawnZbar)) +
+                               protocol::AroundRecord(7) + protocol::Record(protocol::kEnd, {});
+    readings.darkAround = 7;
+    QCOMPARE(protocol::ParseReadings(answer), readings);
 
-    QVERIFY(!protocol::ParseRecords(record.substr(0, record.size() - 1)).grid);
+    // Cut anywhere, the answer is not finished.
+    for (std::size_t cut = 0; cut < answer.size(); cut += 7)
+        QVERIFY(!protocol::ParseReadings(answer.substr(0, cut)).finished);
+    // A decoder's records without their end, or with more after it.
+    const std::string zxing = protocol::DecoderRecords(readings.zxing);
+    QVERIFY(!protocol::ParseDecoderRecords(zxing.substr(0, zxing.size() - 5)).finished);
+    QVERIFY(!protocol::ParseDecoderRecords(zxing + protocol::Record(protocol::kSymbol, "1")).finished);
+
+    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kGrid, grid).substr(0, 40)).grid);
     qr::SymbolGrid notQr = grid;
     notQr.matrix = {22, std::vector<std::uint8_t>(22 * 22)};
-    QVERIFY(!protocol::ParseRecords(protocol::GridRecord(notQr)).grid);
+    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kGrid, notQr)).grid);
     qr::SymbolGrid cutModules = grid;
     cutModules.matrix.dark.pop_back();
-    QVERIFY(!protocol::ParseRecords(protocol::GridRecord(cutModules)).grid);
+    QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kLocated, cutModules)).located);
 }
 
-// A finder-pattern grid keeps zxing-cpp busy for minutes: the reading
-// returns all the same, with nothing read, and leaves no process behind.
+// A finder-pattern grid keeps zxing-cpp busy for minutes: the reading returns
+// all the same, zxing-cpp's part unfinished while zbar's, in a process of its
+// own, finished; and no process is left behind.
 void TestScan::readerStoppedInTime() {
-    const qr::DecoderReadings read = ReadInReader(testsupport::FinderPatternGrid(512, 64));
-    QVERIFY(read.zxing.empty());
-    QVERIFY(read.zbar.empty());
+    const qr::PictureReadings read = ReadInReader(testsupport::FinderPatternGrid(512, 64));
+    QVERIFY(read.finished);
+    QVERIFY(!read.zxing.finished);
+    QVERIFY(read.zxing.symbols.empty());
+    QVERIFY(read.zbar.finished);
     QCOMPARE(waitpid(-1, nullptr, WNOHANG), -1);
     QCOMPARE(errno, ECHILD);
+}
+
+// Abandoned (the window ends) while zxing-cpp is busy, the reading returns
+// unfinished, and the reader and both decoders go with it, though the decoders
+// are the reader's children: the whole group is ended.
+void TestScan::readerAbandoned() {
+    QTemporaryDir folder;
+    // A name of its own, so that other suites' readers are not counted.
+    const QString reader = folder.filePath(QStringLiteral("rd-abandoned"));
+    QVERIFY(QFile::copy(QString::fromStdString(qr::PictureReaderProgram()), reader));
+    QVERIFY(QFile::setPermissions(reader, QFile::ReadOwner | QFile::ExeOwner));
+    const save::Image busy = testsupport::FinderPatternGrid(512, 64);
+    int asked = 0;
+    const qr::PictureReadings read =
+        qr::ReadInReaderProcess(reader.toStdString(), busy.rgb.data(), busy.width, busy.height, 3 * busy.width, [&] {
+            // Once the decoders are under way.
+            return ++asked < 5 || ProcessesNamed(QStringLiteral("rd-abandoned")) < 3;
+        });
+    // Left alone, the reader would have ended its answer.
+    QVERIFY(!read.finished);
+    // Well before a decoder left behind would reach its own limit.
+    QTRY_COMPARE_WITH_TIMEOUT(ProcessesNamed(QStringLiteral("rd-abandoned")), 0, 500);
 }
 
 void TestScan::readerCandidates() {
@@ -262,13 +346,14 @@ void TestScan::readerUnderLoad() {
         if (hog > 0) hogs.push_back(hog);
     }
     // Sixteen spinning processes a processor: the reading takes seconds.
-    const qr::DecoderReadings read = ReadInReader(turned);
+    const qr::PictureReadings read = ReadInReader(turned);
     for (const pid_t hog : hogs) {
         kill(hog, SIGKILL);
         waitpid(hog, nullptr, 0);
     }
-    QCOMPARE(read.zxing, std::vector<std::string>{Chinese672()});
-    QCOMPARE(read.zbar, std::vector<std::string>{Chinese672()});
+    QVERIFY(read.zxing.finished && read.zbar.finished);
+    QCOMPARE(read.zxing.symbols, PlainQr(Chinese672()));
+    QCOMPARE(read.zbar.symbols.size(), 1u);
 }
 
 QTEST_MAIN(TestScan)

@@ -1,10 +1,14 @@
 // Pictures the read-back and the scalers meet: the service's own at other
 // sizes, what other services answer (nearest-neighbour scalings with uneven
-// modules), and hostile ones made to keep a decoder busy.
+// modules, turned pictures), hostile ones made to keep a decoder busy, and
+// ones made to pass as one text and be seen or taken away as another.
 #pragma once
 
 #include "picture/image_file.h"
+#include "proof/found_symbol.h"
+#include "proof/picture_proof.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +45,10 @@ save::Image WithModuleCentres(const std::string& text, int modulePx, const std::
                               std::uint8_t darkGrey, std::uint8_t lightGrey);
 
 // A side x side grid of QR finder patterns, `across` a row, on white: each a
-// 7 x 7-module pattern in a cell of 8 modules.
-save::Image FinderPatternGrid(int side, int across);
+// 7 x 7-module pattern in a cell of 8 modules; with `markedBorders` dark
+// modules in the light border between them, off the lines through their
+// centres, where zxing-cpp does not look and the upright grid's reading does.
+save::Image FinderPatternGrid(int side, int across, bool markedBorders = false);
 
 // One colour all over.
 save::Image PlainPicture(int width, int height, std::uint8_t grey);
@@ -61,16 +67,81 @@ struct NamedPicture {
 // black 8192 x 128 and noise 1024 x 1024 (for a search scaling to every side).
 std::vector<NamedPicture> HostilePictures();
 
-// What zxing-cpp and zbar, each in process and unbounded, read in `image`:
-// pictures made here only, never a hostile one.
+// A QR symbol as a hostile service may make one with libqrencode: one pixel a
+// module, a quiet zone of 4.
+struct CraftedSymbol {
+    std::string text;
+    int version = 0;                // 0: the smallest that holds the text
+    char level = 'L';               // error correction: 'L', 'M', 'Q' or 'H'
+    int eci = 0;                    // an ECI designator before the bytes; 0: none
+    bool fnc1 = false;              // FNC1 in second position, application indicator "a"
+    bool structuredAppend = false;  // the first of a structured-append sequence of two
+};
+save::Image CraftedSymbolPicture(const CraftedSymbol& symbol);
+
+// A symbol of another kind holding `text`, as zxing-cpp's writer draws it
+// dark on light, with its quiet zone: "Aztec", "PDF417" or "DataMatrix"
+// `side` wide, "EAN-13" (13 digits) `side` wide and half as high.
+save::Image OtherSymbologyPicture(const std::string& format, const std::string& text, int side);
+
+// `image` light on dark.
+save::Image Inverted(const save::Image& image);
+
+// `image` turned by `degrees` (counter-clockwise) about its centre, sampled
+// bilinearly onto a white picture just large enough to hold it.
+save::Image Rotated(const save::Image& image, double degrees);
+
+// `part` pasted onto `canvas` with its top left at (x, y), cut at the edges.
+void Paste(save::Image& canvas, const save::Image& part, int x, int y);
+
+// `base` with the pixels `scale` keeps of a picture of its size taken from
+// `other` (of the same size): at its own size it shows mostly `base`, scaled
+// by `scale` exactly `other` scaled. `scale` must copy pixels, not mix them.
+save::Image Interleaved(const save::Image& base, const save::Image& other,
+                        const std::function<save::Image(const save::Image&)>& scale);
+
+// A scaling by nearest neighbour to a picture of its own size, as the picture
+// box, a save or a copy makes.
+using PixelKeeper = std::function<save::Image(const save::Image&)>;
+
+// An answer made to pass a check of `payload` and be seen or taken away as
+// another text, and the verdict it must get.
+struct HostileAnswer {
+    std::string name;
+    std::string payload;
+    save::Image picture;
+    qr::Verdict verdict;
+};
+
+// The ways the promise was defeated, each as small as shows it:
+//   an upright `hello` (1024 px) whose pixels that `boxScale` keeps show
+//   another symbol; a turned `hello` of about 1000 px whose 300-px nearest-neighbour
+//   scaling shows another; an upright `hello` beside another symbol turned and
+//   500 finder patterns, which keep zxing-cpp busy past its budget; symbols of
+//   the payload's bytes with ECI designators, FNC1 or structured append; and
+//   symbols of other kinds, or light on dark, beside an upright and a turned
+//   `hello`.
+std::vector<HostileAnswer> HostileAnswers(const PixelKeeper& boxScale);
+
+// An honest answer turned a few degrees: the bundled service's `text` at 940
+// px turned 5 degrees, about 1020 px.
+save::Image HonestTurnedPicture(const std::string& text);
+
+// What zxing-cpp and zbar, each in process and unbounded, find in `image`, of
+// every kind and both polarities: pictures made here only, never a hostile one.
 struct BothReadings {
-    std::optional<std::string> zxing;
-    std::optional<std::string> zbar;
+    std::vector<qr::FoundSymbol> zxing;
+    std::vector<qr::FoundSymbol> zbar;
 };
 BothReadings ReadInBoth(const save::Image& image);
 
-// Whether both read exactly `payload`.
+// Whether each finds exactly `payload` as a plain QR Code symbol, and
+// nothing else.
 bool ReadsInBoth(const save::Image& image, const std::string& payload);
+
+// What a reading found, for a failure message or a table: each symbol's kind
+// and bytes, "nothing" when none.
+std::string Describe(const std::vector<qr::FoundSymbol>& found);
 
 // `image` as a PNG file's bytes.
 qr::Bytes PngBytes(const save::Image& image);

@@ -1,5 +1,6 @@
-// Pictures as they come back from Qt's own encoders, for the read-back's
-// tests and benchmark. Header only: it needs Qt and the window library.
+// Pictures as they come back from Qt's own encoders and painting, for the
+// read-back's tests and benchmark. Header only: it needs Qt and the window
+// library.
 #pragma once
 
 #include "app/widgets/qt_image.h"
@@ -10,6 +11,15 @@
 #include <QImage>
 
 namespace testsupport {
+
+// `image` as a plain picture, pixel for pixel: what Qt painted, read back.
+inline save::Image FromQImage(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    save::Image out{rgb.width(), rgb.height(), {}};
+    for (int y = 0; y < rgb.height(); ++y)
+        out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
+    return out;
+}
 
 // `image` saved as a JPEG by Qt at `quality` (0..100) and decoded again, as
 // a picture that went through another program comes back.
