@@ -12,7 +12,7 @@ std::vector<std::string> Read(const std::uint8_t* rgb, int width, int height, in
     if (!rgb || width < 1 || height < 1 || rowBytes < 3 * width) return found;
     // The library's usual settings (local threshold, the harder search,
     // turned symbols), as any program built on it reads a picture.
-    ZXing::DecodeHints hints;
+    QRGEN_ZXING_READER_OPTIONS hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setMaxNumberOfSymbols(maxSymbols);
     const ZXing::ImageView view(rgb, width, height, ZXing::ImageFormat::RGB, rowBytes);

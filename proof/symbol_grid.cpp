@@ -341,7 +341,7 @@ std::optional<std::string> DecodeModules(const std::vector<std::uint8_t>& dark, 
             }
         }
     }
-    ZXing::DecodeHints hints;
+    QRGEN_ZXING_READER_OPTIONS hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setIsPure(true);
     hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
