@@ -5,7 +5,7 @@
 // neither end the program nor change the window's size. An error box draws
 // the same bar and asks for no title bar of Qt's. A headless sway, run as an
 // ordinary user, floats the window at its own size and gets it back from
-// fullscreen.
+// fullscreen, also when fullscreen leaves the size as it was.
 // Skips when weston, sway or Qt's Wayland plugin is missing.
 #include "support/fake_platform.h"
 
@@ -80,16 +80,17 @@ private:
 };
 
 // sway, headless, as an ordinary user (it refuses root: as root it runs as
-// "nobody"), with its runtime folder, stopped with what it started when this
-// goes.
+// "nobody"), with its runtime folder and an output of `outputSize`, stopped
+// with what it started when this goes.
 class HeadlessSway {
 public:
-    HeadlessSway() {
+    explicit HeadlessSway(QSize outputSize) {
         if (!runtime_.isValid() || QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty()) return;
         const QByteArray folder = QFile::encodeName(runtime_.path());
         QFile config(QDir(runtime_.path()).filePath(QStringLiteral("config")));
-        if (!config.open(QIODevice::WriteOnly) || config.write("output * resolution 1280x800\nxwayland disable\n") < 0)
-            return;
+        const QByteArray settings = "output * resolution " + QByteArray::number(outputSize.width()) + 'x' +
+                                    QByteArray::number(outputSize.height()) + "\nxwayland disable\n";
+        if (!config.open(QIODevice::WriteOnly) || config.write(settings) < 0) return;
         config.close();
         QString program = QStringLiteral("sway");
         QStringList arguments{QStringLiteral("-c"), config.fileName()};
@@ -386,6 +387,7 @@ private slots:
     void refusedStatesKeepTheProgram();
     void captionBarOffersNoMaximize();
     void messageBoxDrawsItsOwnBar();
+    void swayFloatsTheWindow_data();
     void swayFloatsTheWindow();
 };
 
@@ -479,11 +481,20 @@ void TestWayland::messageBoxDrawsItsOwnBar() {
     QVERIFY(!child.errors.contains(".set_maximized("));
 }
 
+void TestWayland::swayFloatsTheWindow_data() {
+    QTest::addColumn<QSize>("output");
+    QTest::newRow("output larger than the window") << QSize(1280, 800);
+    // Fullscreen comes as a configure at the window's own size, as sway
+    // 1.10 may send it: the state changes, the size does not.
+    QTest::newRow("output of the window's size") << kWindowSize;
+}
+
 // sway tiles every window but one whose minimum and maximum sizes are
 // equal; tiled, the window would lose what falls outside its tile. Its
 // fullscreen key (a command here) leaves the window floating at its size.
 void TestWayland::swayFloatsTheWindow() {
-    const HeadlessSway sway;
+    QFETCH(QSize, output);
+    const HeadlessSway sway(output);
     if (sway.display().isEmpty()) QSKIP("needs sway, run headless as an ordinary user (setpriv and nobody as root)");
     QProcess child;
     child.setProcessEnvironment(
