@@ -7,22 +7,14 @@
 # are undone and it is removed.
 
 # The Debian mirror this machine's apt uses: deb822 sources (a fresh
-# Debian 12 or 13), else a sources.list (an upgraded one); never the
-# security archive, which holds no release.
+# Debian 12 or 13) first, then one-line "deb [options] URI ..." entries (an
+# upgraded one); never the security archive, which holds no release.
 debian_mirror() {
     local file uri
-    for file in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list.d/*.sources; do
+    for file in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list.d/*.sources /etc/apt/sources.list \
+        /etc/apt/sources.list.d/*.list; do
         [ -r "$file" ] || continue
-        for uri in $(sed -n 's/^URIs: *//p' "$file"); do
-            [[ $uri == *security* ]] || {
-                echo "$uri"
-                return
-            }
-        done
-    done
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -r "$file" ] || continue
-        for uri in $(sed -n 's/^deb \(\[[^]]*\] *\)\{0,1\}\([^ ]*\).*/\2/p' "$file"); do
+        for uri in $(sed -n -e 's/^URIs: *//p' -e 's/^deb \(\[[^]]*\] *\)\{0,1\}\([^ ]*\).*/\2/p' "$file"); do
             [[ $uri == *security* ]] || {
                 echo "$uri"
                 return
