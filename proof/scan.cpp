@@ -23,7 +23,7 @@ ZXing::Results Read(const std::vector<std::uint8_t>& luminance, int width, int h
     ZxingOptions options;
     options.setFormats(ZXing::BarcodeFormat::Any);
     options.setMaxNumberOfSymbols(kMaxSymbolsRead);
-#if ZXING_VERSION_MAJOR >= 2
+#if QRGEN_ZXING_MAJOR >= 2
     options.setTryInvert(false);
 #endif
     return ZXing::ReadBarcodes(ZXing::ImageView(luminance.data(), width, height, ZXing::ImageFormat::Lum), options);

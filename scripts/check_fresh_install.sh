@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the package as a new user and an administrator would, into a fresh
-# minimal Debian 12 made with debootstrap under /tmp from this machine's apt
-# mirror, and checks the installed program's life around its window, as an
-# ordinary user under Xvfb with a window manager:
+# minimal Debian RELEASE (bookworm: Debian 12, trixie: Debian 13; the package
+# must have been built on that release) made with debootstrap from this
+# machine's apt mirror, and checks the installed program's life around its
+# window, as an ordinary user under Xvfb with a window manager:
 # - with a runtime folder as a login session makes it: the desktop entry's
 #   Exec line opens the window, 生成二维码 shows the picture of the text (read
 #   back from a screenshot), no TCP socket is open, a folder pick and a save
@@ -17,12 +18,22 @@
 #   folder /tmp/qrgen-<uid>-<tag> open to all: the same picture, and nothing
 #   left once the window is closed;
 # - qrgen --help, --version and a start without a display; the Chinese name
-#   in AppStream under a Chinese locale; qt6-wayland not pulled in.
+#   in AppStream under a Chinese locale; qt6-wayland only suggested (on
+#   bookworm not installed; on trixie it comes as a recommendation of Qt's
+#   own libqt6gui6).
 # Needs root and what scripts/setup.sh installs.
-# Usage: check_fresh_install.sh [PACKAGE.deb]
+# Usage: check_fresh_install.sh RELEASE [PACKAGE.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deb=$(realpath "${1:-$(ls -t build-package/qrgen_*.deb | head -1)}")
+release=${1:-}
+case $release in
+bookworm | trixie) ;;
+*)
+    echo "usage: check_fresh_install.sh RELEASE (bookworm, trixie) [PACKAGE.deb]" >&2
+    exit 2
+    ;;
+esac
+deb=$(realpath "${2:-$(ls -t build-package/qrgen_*.deb | head -1)}")
 # The desktop id as the package installs it: its one desktop entry's name.
 id=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\(\./\)\{0,1\}usr/share/applications/\(.*\)\.desktop$|\2|p')
 service_program=/usr/libexec/qrgen/qr-image-service
@@ -37,43 +48,11 @@ fail() {
 }
 [ -n "$id" ] && [ "$(wc -l <<<"$id")" = 1 ] || fail "the package has no single desktop entry: ${id:-none}"
 
-# deb822 sources on a fresh Debian 12, a sources.list on an upgraded one.
-mirror=
-[ -r /etc/apt/sources.list.d/debian.sources ] &&
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | head -1)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
-[ -n "$mirror" ] || fail "no Debian mirror in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list"
-root=$(mktemp -d /tmp/qrgen-fresh.XXXXXX)
-# Its root folder, as any system's, is open to the ordinary users in it.
-chmod 0755 "$root"
-# Every process running in the root: all of them were started here.
-in_root_pids() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && echo "${proc#/proc/}"
-    done
-    true
-}
-cleanup() {
-    local pid
-    for pid in $(in_root_pids); do kill -KILL "$pid" 2>/dev/null || true; done
-    # Lazily: a process may still be leaving and hold them.
-    umount --lazy "$root/dev" 2>/dev/null || true
-    umount --lazy "$root/proc" 2>/dev/null || true
-    rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-    {
-        tail -20 "$root.log"
-        exit 1
-    }
-rm -f "$root.log"
+source scripts/fresh_debian.sh
+fresh_debian_make "$release"
+root=$fresh_root
 say "debootstrap done"
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-in_root() { chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"; }
+fresh_debian_mount
 
 cp "$deb" "$root/tmp/"
 package=/tmp/$(basename "$deb")
@@ -84,15 +63,30 @@ for program in /usr/bin/qrgen $service_program /usr/libexec/qrgen/qr-picture-rea
     [ -x "$root$program" ] || fail "the package does not install $program"
     ! in_root ldd "$program" | grep "not found" || fail "$program misses a library"
 done
-# What a user of X11 or XWayland needs, and no Wayland compositor's libraries.
-[ "$(in_root dpkg-query -W -f='${db:Status-Status}' qt6-wayland 2>/dev/null)" != installed ] ||
-    fail "installing the package pulled in qt6-wayland"
+# What a user of X11 or XWayland needs. qrgen only suggests Qt's Wayland
+# plugin: on bookworm it stays out; on trixie Qt's own libqt6gui6 recommends
+# it, so it comes all the same.
 [ "$(in_root dpkg-query -W -f='${Suggests}' qrgen)" = qt6-wayland ] || fail "qrgen does not suggest qt6-wayland"
-say "its dependencies came, qt6-wayland only suggested"
+wayland_plugin=$(in_root dpkg-query -W -f='${db:Status-Status}' qt6-wayland 2>/dev/null || true)
+case $release in
+bookworm)
+    [ "$wayland_plugin" != installed ] || fail "installing the package pulled in qt6-wayland"
+    say "its dependencies came, qt6-wayland only suggested"
+    ;;
+trixie)
+    in_root dpkg-query -W -f='${Recommends}' libqt6gui6 | grep -qw qt6-wayland ||
+        fail "libqt6gui6 no longer recommends qt6-wayland"
+    [ "$wayland_plugin" = installed ] || fail "qt6-wayland, recommended by libqt6gui6, did not come"
+    say "its dependencies came; qt6-wayland came as libqt6gui6's recommendation"
+    ;;
+esac
 
 # The display and the tools to look at it come only now, after the checks above.
 in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool x11-utils x11-apps openbox appstream \
-    >/dev/null
+    locales >/dev/null
+# A Chinese user's locale, in which a software centre shows the Chinese name.
+echo "zh_CN.UTF-8 UTF-8" >>"$root/etc/locale.gen"
+in_root locale-gen >/dev/null
 in_root useradd --create-home --shell /bin/sh alice
 in_root useradd --create-home --shell /bin/sh mallory
 uid=$(in_root id -u alice)
@@ -123,9 +117,11 @@ say "--help, --version and a start without a display answer without a window"
 
 # AppStream as a software centre reads it, after a cache refresh.
 in_root appstreamcli refresh-cache --force >/dev/null 2>&1 || true
-shown=$(in_root env LANG=zh_CN.UTF-8 appstreamcli get "$id")
-[[ $shown == *"Name: 二维码生成器"* ]] || fail "AppStream shows no Chinese name under zh_CN: $shown"
-shown=$(in_root env LANG=C.UTF-8 appstreamcli get "$id")
+shown=$(in_root env -u LC_ALL LANG=zh_CN.UTF-8 appstreamcli get "$id")
+# Its own captions in Chinese too, where AppStream has them (1.0).
+[[ $shown == *$'\n'"Name: 二维码生成器"$'\n'* || $shown == *$'\n'"名称: 二维码生成器"$'\n'* ]] ||
+    fail "AppStream shows no Chinese name under zh_CN: $shown"
+shown=$(in_root env -u LC_ALL LANG=C.UTF-8 appstreamcli get "$id")
 [[ $shown == *"Name: QR Code Generator"* ]] || fail "AppStream shows no English name under C: $shown"
 say "AppStream shows the Chinese name under zh_CN.UTF-8 and the English one under C"
 

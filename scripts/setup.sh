@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkgconf git
   qt6-base-dev qt6-translations-l10n libgl-dev
   libxcb1-dev  # the window reads and answers the X11 window manager's state itself
   libxcb-damage0-dev  # bench_first_map sees the first paint

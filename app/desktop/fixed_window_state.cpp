@@ -112,7 +112,9 @@ bool FixedWindowState::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &window_) return false;
     // A compositor's maximized size must be taken before the window may
     // leave the state: answering it with another size is a protocol error.
-    if (onWayland_ && event->type() == QEvent::Resize)
+    // One that keeps the window's size in the state (sway 1.10 in
+    // fullscreen) sends no resize, only the state.
+    if (onWayland_ && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange))
         QTimer::singleShot(0, this, &FixedWindowState::leaveRefusedStateOnWayland);
     // Only the state: the window manager itself puts the frame back where it
     // was. Setting the size here as well would move the frame to where the

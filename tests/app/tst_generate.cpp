@@ -59,7 +59,7 @@ PageControls PageControlsOf(testsupport::Page page) {
 
 // Clicks the button named `button`, or, with an `entry`, chooses that entry
 // of its menu with the mouse.
-void Press(const MainWindow& window, const QString& button, const QString& entry) {
+void Press(MainWindow& window, const QString& button, const QString& entry) {
     if (entry.isEmpty())
         QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
     else

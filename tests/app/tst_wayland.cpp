@@ -6,10 +6,11 @@
 // the same bar and asks for no title bar of Qt's, as does the folder dialog,
 // which fits on the screen at a large desktop font. A headless sway, run as an
 // ordinary user, floats the window at its own size and gets it back from
-// fullscreen. Through sway's XWayland, where X windows get no title bar, the
-// window draws its own and takes Alt+Space, Alt+F4 and Enter on a button
-// itself, and stays at its size and place through fullscreen and maximize
-// requests, also quick ones.
+// fullscreen, also when fullscreen leaves the size as it was. Through
+// sway's XWayland, where X windows get no title bar, the window draws its
+// own and takes Alt+Space, Alt+F4 and Enter on a button itself, and stays at
+// its size and place through fullscreen and maximize requests, also quick
+// ones.
 // Skips when weston, sway, Xwayland, the X utilities or Qt's Wayland plugin
 // is missing.
 #include "support/fake_platform.h"
@@ -57,6 +58,8 @@ constexpr const char* kSocket = "wayland-qrgen-test";
 // A child's exit code when Qt found no Wayland plugin.
 constexpr int kNoWaylandPlugin = 77;
 const QSize kWindowSize(600, 324 + kCaptionBarHeight);
+// The output a desktop session would have, larger than the window.
+const QSize kDesktopOutput(1280, 800);
 
 // weston --backend=headless-backend.so in its own process group, stopped
 // with everything it started when this goes.
@@ -89,12 +92,13 @@ private:
 enum class XWayland { Off, On };
 
 // sway, headless, as an ordinary user (it refuses root: as root it runs as
-// "nobody"), with its runtime folder, stopped with what it started when this
-// goes. With XWayland::On it offers an X display too, which only that user
-// may open: clients of it run as that user (runAsUser).
+// "nobody"), with its runtime folder and an output of `outputSize`, stopped
+// with what it started when this goes. With XWayland::On it offers an X
+// display too, which only that user may open: clients of it run as that user
+// (runAsUser).
 class HeadlessSway {
 public:
-    explicit HeadlessSway(XWayland xwayland = XWayland::Off) {
+    explicit HeadlessSway(QSize outputSize, XWayland xwayland = XWayland::Off) {
         if (!runtime_.isValid() || QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty()) return;
         if (xwayland == XWayland::On && QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()) return;
         const QByteArray folder = QFile::encodeName(runtime_.path());
@@ -104,7 +108,9 @@ public:
         const QByteArray settings = xwayland == XWayland::On
                                         ? "xwayland enable\nexec echo $DISPLAY > $XDG_RUNTIME_DIR/x-display\n"
                                         : "xwayland disable\n";
-        if (!config.open(QIODevice::WriteOnly) || config.write("output * resolution 1280x800\n" + settings) < 0) return;
+        const QByteArray output = "output * resolution " + QByteArray::number(outputSize.width()) + 'x' +
+                                  QByteArray::number(outputSize.height()) + '\n';
+        if (!config.open(QIODevice::WriteOnly) || config.write(output + settings) < 0) return;
         config.close();
         if (::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
@@ -494,6 +500,7 @@ private slots:
     void captionBarOffersNoMaximize();
     void dialogDrawsItsOwnBar_data();
     void dialogDrawsItsOwnBar();
+    void swayFloatsTheWindow_data();
     void swayFloatsTheWindow();
     void swayXWaylandWindowTakesItsKeys();
     void swayXWaylandKeepsSizeAndPlace();
@@ -638,11 +645,20 @@ void TestWayland::dialogDrawsItsOwnBar() {
     QVERIFY(child.errors.contains(".set_max_size(" + width + ", " + height + ")"));
 }
 
+void TestWayland::swayFloatsTheWindow_data() {
+    QTest::addColumn<QSize>("output");
+    QTest::newRow("output larger than the window") << kDesktopOutput;
+    // Fullscreen comes as a configure at the window's own size, as sway
+    // 1.10 may send it: the state changes, the size does not.
+    QTest::newRow("output of the window's size") << kWindowSize;
+}
+
 // sway tiles every window but one whose minimum and maximum sizes are
 // equal; tiled, the window would lose what falls outside its tile. Its
 // fullscreen key (a command here) leaves the window floating at its size.
 void TestWayland::swayFloatsTheWindow() {
-    const HeadlessSway sway;
+    QFETCH(QSize, output);
+    const HeadlessSway sway(output);
     if (sway.display().isEmpty()) QSKIP("needs sway, run headless as an ordinary user (setpriv and nobody as root)");
     QProcess child;
     child.setProcessEnvironment(
@@ -673,7 +689,7 @@ void TestWayland::swayFloatsTheWindow() {
 // keys open its menu and close it, Enter presses the focused button, and
 // nothing is typed into the field that had the focus.
 void TestWayland::swayXWaylandWindowTakesItsKeys() {
-    const HeadlessSway sway(XWayland::On);
+    const HeadlessSway sway(kDesktopOutput, XWayland::On);
     if (const QString skip = SkipWithoutXWayland(sway, {"xdotool"}); !skip.isEmpty()) QSKIP(qPrintable(skip));
     QProcess child;
     StartOnXWayland(child, sway);
@@ -698,7 +714,7 @@ void TestWayland::swayXWaylandWindowTakesItsKeys() {
 // maximize request as a pager sends it, leave the window floating at its
 // size, where it was.
 void TestWayland::swayXWaylandKeepsSizeAndPlace() {
-    const HeadlessSway sway(XWayland::On);
+    const HeadlessSway sway(kDesktopOutput, XWayland::On);
     if (const QString skip = SkipWithoutXWayland(sway, {"wmctrl", "xprop"}); !skip.isEmpty()) QSKIP(qPrintable(skip));
     QProcess child;
     StartOnXWayland(child, sway);

@@ -6,10 +6,10 @@
 #include "app/window/main_window.h"
 #include "app/window/window_controls.h"
 
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTest>
 
 #include <cstdint>
@@ -44,18 +44,34 @@ inline void Fill(const MainWindow& window, const QStringList& fields) {
     }
 }
 
-// Right-clicks the MenuButton named `button` and clicks its menu entry
-// captioned `entry`, as a user does with the mouse; false when the menu did
-// not open or has no such entry.
-inline bool ChooseMenuEntry(const MainWindow& window, const char* button, const QString& entry) {
+// Chooses the entry captioned `entry` of the menu of the MenuButton named
+// `button` as a user does with the mouse, showing the window first if it is
+// hidden: the pointer clicks the header of the button's page, right-clicks
+// the button, moves onto the entry and clicks it. (Qt 6.8 closes a menu at a
+// press when the pointer was never over the window, as with a context-menu
+// event sent from nowhere.) False when the menu did not open or has no such
+// entry.
+inline bool ChooseMenuEntry(MainWindow& window, const char* button, const QString& entry) {
+    if (!window.isVisible()) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+    }
     auto* menuButton = Find<MenuButton>(window, button);
-    const QPoint centre = menuButton->rect().center();
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, centre, menuButton->mapToGlobal(centre));
-    QCoreApplication::sendEvent(menuButton, &rightClick);
+    auto* pages = window.findChild<TabControl*>();
+    for (int index = 0; index < pages->count(); ++index) {
+        if (!pages->page(index)->isAncestorOf(menuButton)) continue;
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
+    }
+    const QPoint onButton = menuButton->mapTo(&window, menuButton->rect().center());
+    QTest::mouseMove(window.windowHandle(), onButton);
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, onButton);
     QMenu* menu = menuButton->contextMenu();
+    if (!menu->isVisible()) return false;
     for (QAction* action : menu->actions()) {
-        if (action->text() != entry || !menu->isVisible()) continue;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        if (action->text() != entry) continue;
+        const QPoint onEntry = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, onEntry);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, onEntry);
         return true;
     }
     return false;

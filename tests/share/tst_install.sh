@@ -28,10 +28,10 @@ grep -qx "Icon=$id" "$entry" || fail "the entry's icon is not $id"
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 appstreamcli validate --pedantic --no-net "$metainfo" >/dev/null ||
     fail "$(appstreamcli validate --pedantic --no-net "$metainfo")"
-# AppStream matches translations by the locale's own form, zh_CN as in the
-# desktop entry; a BCP 47 tag such as zh-CN never shows.
-grep -q 'xml:lang="zh_CN"' "$metainfo" || fail "the metainfo has no zh_CN texts"
-! grep -n 'xml:lang="[a-z]*-' "$metainfo" || fail "the metainfo tags a language as xx-YY, not xx_YY"
+# A zh_CN locale finds "zh" in every AppStream: 0.16 (Debian 12) would miss
+# "zh-CN", 1.0 (Debian 13) "zh_CN".
+grep -q '<name xml:lang="zh">' "$metainfo" || fail "the metainfo has no Chinese name tagged zh"
+! grep -n 'xml:lang="[a-z]*[-_]' "$metainfo" || fail "the metainfo tags a language with a region, which one AppStream misses"
 
 icons=$usr/share/icons/hicolor
 for size in "${icon_sizes[@]}"; do
