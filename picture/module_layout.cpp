@@ -26,7 +26,8 @@ int SmallestScannableSide(int modules) {
 // A reader measures the module from the finder patterns, 7 modules wide, and
 // counts the modules between them by it: a pitch in sevenths makes every
 // finder pattern exactly 7 pitches wide, so that count comes out right however
-// large the symbol. Small modules stay even, where one pixel is too much.
+// large the symbol. Below three pixels modules stay even: a pixel is half a
+// module or more there, and uneven drawings read back less often.
 std::vector<int> ModuleEdges(int modules, int side) {
     if (modules < 1 || modules > kMaxImageDimension || side > kMaxImageDimension) return {};
     const int slots = modules + 2 * kQuietModules;
