@@ -35,9 +35,9 @@ void TestSavedSizes::everySavedSizeScans_data() {
 
 // Saved at every side up to 320: the note appears exactly below three pixels
 // a module and names 3 x (modules + 4); every file is the proven matrix in
-// pure black and white with the largest whole-pixel modules that leave a
-// quiet zone of two; from two pixels a module on it reads in both decoders,
-// and so does every side from the one named up.
+// pure black and white (laid out as tst_module_layout checks); from two
+// pixels a module on it reads in both decoders, and so does every side from
+// the one named up, where modules may be a pixel uneven.
 void TestSavedSizes::everySavedSizeScans() {
     QFETCH(QByteArray, payload);
     QFETCH(save::Image, answer);

@@ -2,7 +2,6 @@
 // it reads.
 #include "fixtures.h"
 #include "picture/image_file.h"
-#include "picture/module_layout.h"
 
 #include <QtTest>
 
@@ -322,71 +321,6 @@ private slots:
         const save::Image result = save::ScaleNearest(source, size.width(), size.height());
         QCOMPARE(QSize(result.width, result.height), QSize(scaled.width, scaled.height));
         QCOMPARE(result.rgb, scaled.rgb);
-    }
-
-    // A 21-module matrix, dark where (column * 3 + row) % 5 == 0 and in
-    // the whole first row, so that placement and orientation both show.
-    static qr::ModuleMatrix TestMatrix() {
-        qr::ModuleMatrix matrix{21, std::vector<std::uint8_t>(21 * 21)};
-        for (int row = 0; row < 21; ++row)
-            for (int column = 0; column < 21; ++column)
-                matrix.dark[row * 21 + column] = row == 0 || (column * 3 + row) % 5 == 0;
-        return matrix;
-    }
-
-    void drawModuleMatrix_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("modulePx");
-        QTest::addColumn<QPoint>("topLeft");  // of the symbol's first module
-        // clang-format off
-        QTest::newRow("one pixel, quiet zone two")     << QSize(25, 25)   << 1 << QPoint(2, 2);
-        QTest::newRow("largest module that fits")      << QSize(74, 74)   << 2 << QPoint(16, 16);
-        QTest::newRow("three pixels from 75")          << QSize(75, 75)   << 3 << QPoint(6, 6);
-        QTest::newRow("leftover shared out")           << QSize(77, 77)   << 3 << QPoint(7, 7);
-        QTest::newRow("the smaller side decides")      << QSize(120, 75)  << 3 << QPoint(28, 6);
-        QTest::newRow("tall")                          << QSize(50, 300)  << 2 << QPoint(4, 129);
-        QTest::newRow("the program's 300")             << QSize(300, 300) << 12 << QPoint(24, 24);
-        // clang-format on
-    }
-    // Every module the same square of pure black or white, the largest that
-    // leaves two modules of quiet zone, centred.
-    void drawModuleMatrix() {
-        QFETCH(QSize, size);
-        QFETCH(int, modulePx);
-        QFETCH(QPoint, topLeft);
-        const qr::ModuleMatrix matrix = TestMatrix();
-        QCOMPARE(save::ModulePixels(21, size.width(), size.height()), modulePx);
-        const save::Image drawn = save::DrawModuleMatrix(matrix, size.width(), size.height());
-        QCOMPARE(QSize(drawn.width, drawn.height), size);
-        const int side = 21 * modulePx;
-        for (int y = 0; y < drawn.height; ++y) {
-            for (int x = 0; x < drawn.width; ++x) {
-                const QPoint inSymbol = QPoint(x, y) - topLeft;
-                const bool dark = inSymbol.x() >= 0 && inSymbol.y() >= 0 && inSymbol.x() < side &&
-                                  inSymbol.y() < side &&
-                                  matrix.isDark(inSymbol.x() / modulePx, inSymbol.y() / modulePx);
-                const std::uint8_t* pixel = &drawn.rgb[3 * (static_cast<std::size_t>(y) * drawn.width + x)];
-                const std::uint8_t expected = dark ? 0 : 255;
-                QVERIFY2(pixel[0] == expected && pixel[1] == expected && pixel[2] == expected,
-                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
-            }
-        }
-    }
-
-    void drawModuleMatrixEdges() {
-        const qr::ModuleMatrix matrix = TestMatrix();
-        // Below a pixel a module: the one-pixel drawing, scaled down.
-        const save::Image small = save::DrawModuleMatrix(matrix, 12, 12);
-        QCOMPARE(small.rgb, save::ScaleNearest(save::DrawModuleMatrix(matrix, 25, 25), 12, 12).rgb);
-        QCOMPARE(save::ModulePixels(21, 24, 24), 0);
-        // Malformed matrices and sizes out of range draw nothing.
-        QCOMPARE(save::DrawModuleMatrix({21, std::vector<std::uint8_t>(20)}, 50, 50).width, 0);
-        QCOMPARE(save::DrawModuleMatrix({19, std::vector<std::uint8_t>(19 * 19)}, 50, 50).width, 0);
-        QCOMPARE(save::DrawModuleMatrix(matrix, save::kMaxImageDimension + 1, 50).width, 0);
-        QCOMPARE(save::DrawModuleMatrix(matrix, 0, 50).width, 0);
-        // Three pixels a module from 3 x (modules + 4).
-        QCOMPARE(save::SmallestScannableSide(21), 75);
-        QCOMPARE(save::SmallestScannableSide(89), 279);
     }
 
     void encodeRefusesMalformedImages() {
