@@ -107,7 +107,8 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
 void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     bytes_ = std::move(bytes);
     image_ = QImage();
-    drawing_.reset();
+    shown_ = Shown::Nothing;
+    drawing_ = QImage();
     if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
@@ -115,22 +116,27 @@ void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     QAccessible::updateAccessibility(&changed);
 }
 
+void PictureBox::showPicture() {
+    shown_ = Shown::Picture;
+    update();
+}
+
 void PictureBox::showDrawing(QImage drawing) {
+    shown_ = Shown::Drawing;
     drawing_ = std::move(drawing);
     update();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (image_.isNull()) return;
     QPainter painter(this);
-    if (drawing_) {
-        painter.drawImage(contentsRect().topLeft(), *drawing_);
-        return;
+    if (shown_ == Shown::Drawing) {
+        painter.drawImage(contentsRect().topLeft(), drawing_);
+    } else if (shown_ == Shown::Picture && !image_.isNull()) {
+        // Nearest-neighbour stretching keeps the modules' edges sharp.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(contentsRect(), image_);
     }
-    // Nearest-neighbour stretching keeps the modules' edges sharp.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(contentsRect(), image_);
 }
 
 bool RadioBox::hitButton(const QPoint& pos) const {

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 // Whether Tab may stop on `widget`: an enabled edit box, push button or radio
@@ -68,20 +67,24 @@ public:
     // Empty, with a one-pixel plain border.
     explicit PictureBox(QWidget* parent = nullptr);
 
-    // Stores exactly `bytes`, replacing the earlier picture, and shows them
-    // when they decode as an image; empty bytes leave the box empty.
+    // Stores exactly `bytes`, replacing the earlier picture, and decodes
+    // them; the box then shows nothing until showPicture or showDrawing, so
+    // that no answer is seen before the window has judged it.
     void setPicture(std::vector<std::uint8_t> bytes);
     // The stored bytes, unchanged, whatever the box's size.
     const std::vector<std::uint8_t>& picture() const { return bytes_; }
     // The decoded picture; null when the bytes are no readable image.
     const QImage& shownImage() const { return image_; }
+    // Shows the stored picture stretched to the box (nothing when it is no
+    // image) until the next setPicture.
+    void showPicture();
     // Shows `drawing` pixel for pixel (at its device pixel ratio) in place of
-    // the stretched picture, or nothing when it is null, until the next
+    // the stored picture, or nothing when it is null, until the next
     // setPicture; the stored bytes and shownImage() stay as they are.
     void showDrawing(QImage drawing);
 
 signals:
-    // After every setPicture, once the new picture is shown.
+    // After every setPicture, once the new picture is stored.
     void pictureChanged();
 
 protected:
@@ -90,7 +93,9 @@ protected:
 private:
     std::vector<std::uint8_t> bytes_;
     QImage image_;
-    std::optional<QImage> drawing_;
+    // What the box paints.
+    enum class Shown { Nothing, Picture, Drawing } shown_ = Shown::Nothing;
+    QImage drawing_;
 };
 
 // A radio box that takes clicks on its whole rectangle, so where boxes

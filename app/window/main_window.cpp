@@ -185,10 +185,14 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
         // The program is ending: nothing more to show or say.
         if (reply.fetched.failure == qr::FetchFailure::Abandoned) return;
         // A copy: the failure message names what is wrong with the bytes.
+        // The box shows nothing of it while it is being proven.
         controls_.picture->setPicture(reply.fetched.body);
         shownProof_ = CheckPicture(controls_.picture->shownImage(), qr::SymbolText(plan), keepWaiting);
         if (EndRequested()) return;
-        showProvenModules();
+        if (shownProof_.matches())
+            showProvenModules();
+        else
+            controls_.picture->showPicture();
     }
     // An error page stays stored as the picture but shows nothing, so the
     // user hears of it just as of an empty answer.
@@ -202,7 +206,7 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
 
 // On the screen's own pixels, so that every module is whole there too.
 void MainWindow::showProvenModules() {
-    if (!shownProof_.matches() || !shownProof_.matrix) return;
+    if (!shownProof_.matrix) return;
     PictureBox& box = *controls_.picture;
     const qreal scale = box.devicePixelRatioF();
     const QSize pixels = box.contentsRect().size() * scale;

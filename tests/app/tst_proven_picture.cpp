@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 
 Q_DECLARE_METATYPE(qr::Verdict)
 
@@ -31,6 +32,7 @@ save::Image BoxShows(const save::Image& picture) {
     box.setGeometry(0, 0, 200, 200);
     const qr::Bytes png = testsupport::PngBytes(picture);
     box.setPicture(png);
+    box.showPicture();
     return testsupport::FromQImage(box.grab(box.contentsRect()).toImage());
 }
 
@@ -69,14 +71,23 @@ void TestProvenPicture::answers_data() {
         << testsupport::HonestTurnedPicture("hello") << QByteArray("hello") << qr::Verdict::Proven;
 }
 
-// Proven: no box, and the box, the copy and the file each read as the payload
-// alone in both decoders, in pure black and white. Not proven: the box says
+// While it is proven the box shows nothing. Proven: no box, and the box, the
+// copy and the file each read as the payload alone in both decoders, in pure
+// black and white. Not proven: the box says
 // why, and the copy and the save carry that note.
 void TestProvenPicture::answers() {
     QFETCH(save::Image, answer);
     QFETCH(QByteArray, payload);
     QFETCH(qr::Verdict, verdict);
+    auto* box = Find<PictureBox>(*window_, "图片框1");
+    // Stored, not yet proven: whatever the answer holds, none of it is seen.
+    std::optional<save::Image> whileProving;
+    connect(box, &PictureBox::pictureChanged, this,
+            [&] { whileProving = testsupport::FromQImage(box->grab(box->contentsRect()).toImage()); });
     generate(payload.toStdString(), Png(answer));
+    QVERIFY(whileProving);
+    QVERIFY(std::all_of(whileProving->rgb.begin(), whileProving->rgb.end(),
+                        [&](std::uint8_t v) { return v == whileProving->rgb.front(); }));
     const bool proven = verdict == qr::Verdict::Proven;
     const std::string text = verdict == qr::Verdict::Mismatch ? kMismatch : std::string(kUncheckedText);
     const std::string note = verdict == qr::Verdict::Mismatch ? kMismatchLine : std::string(kUncheckedNote);
@@ -84,7 +95,6 @@ void TestProvenPicture::answers() {
         proven ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}};
     QCOMPARE(platform_.messages, told);
 
-    auto* box = Find<PictureBox>(*window_, "图片框1");
     const save::Image shown = testsupport::FromQImage(box->grab(box->contentsRect()).toImage());
     if (proven) {
         QVERIFY2(testsupport::ReadsInBoth(shown, payload.toStdString()), Reading(shown).c_str());
