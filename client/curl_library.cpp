@@ -8,11 +8,10 @@
 namespace qr {
 namespace {
 
-// Linked at start-up, libcurl and the 25 libraries it needs (TLS, Kerberos,
-// LDAP, ...) took about 6 ms of a cold start to load, relocate and
-// initialise, for a request that waits until the first click on 生成二维码.
-std::optional<CurlLibrary> Load() {
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+// One flavour; nothing when it is missing, incomplete, too old or does not
+// initialise.
+std::optional<CurlLibrary> LoadFlavour(const char* soname) {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return std::nullopt;
     bool complete = true;
     const auto find = [&](auto& entry, const char* name) {
@@ -41,8 +40,7 @@ std::optional<CurlLibrary> Load() {
     decltype(&curl_global_init) globalInit = nullptr;
     find(versionInfo, "curl_version_info");
     find(globalInit, "curl_global_init");
-    // CURLOPT_PREREQFUNCTION, which the peer check needs, came with 7.80.
-    if (!complete || versionInfo(CURLVERSION_NOW)->version_num < 0x075000 ||
+    if (!complete || versionInfo(CURLVERSION_NOW)->version_num < 0x075500 ||
         globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         dlclose(handle);
         return std::nullopt;
@@ -53,8 +51,15 @@ std::optional<CurlLibrary> Load() {
 
 }  // namespace
 
+std::optional<CurlLibrary> LoadCurl(std::span<const char* const> sonames) {
+    for (const char* soname : sonames) {
+        if (auto curl = LoadFlavour(soname)) return curl;
+    }
+    return std::nullopt;
+}
+
 const CurlLibrary* LoadedCurl() {
-    static const std::optional<CurlLibrary> curl = Load();
+    static const std::optional<CurlLibrary> curl = LoadCurl(kCurlSonames);
     return curl ? &*curl : nullptr;
 }
 

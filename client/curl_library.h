@@ -1,8 +1,13 @@
 // libcurl's entry points as the fetch calls them, opened once the program
-// has started (or at the first fetch) rather than linked.
+// has started (or at the first fetch) rather than linked: linked, libcurl and
+// the libraries it needs delay the window's first paint noticeably
+// (bench/app/bench_first_map measures it).
 #pragma once
 
 #include <curl/curl.h>
+
+#include <optional>
+#include <span>
 
 namespace qr {
 
@@ -27,9 +32,17 @@ struct CurlLibrary {
     decltype(&curl_multi_cleanup) multi_cleanup;
 };
 
-// libcurl (soname libcurl.so.4), loaded and initialised once for the whole
-// process, thread-safe; null when it cannot be loaded, lacks one of the
-// functions (older than 7.80) or fails to initialise.
+// The sonames of Debian's libcurl flavours (OpenSSL, GnuTLS, NSS), in the
+// order LoadedCurl tries them; any one serves.
+inline constexpr const char* kCurlSonames[] = {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"};
+
+// The first of `sonames` that loads, has every function the fetch uses,
+// is 7.85 or newer (CURLOPT_PREREQFUNCTION, CURLOPT_PROTOCOLS_STR) and
+// initialises, kept loaded for the process; nothing when none does.
+std::optional<CurlLibrary> LoadCurl(std::span<const char* const> sonames);
+
+// LoadCurl(kCurlSonames), once for the whole process, thread-safe; null when
+// no libcurl could be loaded.
 const CurlLibrary* LoadedCurl();
 
 }  // namespace qr

@@ -189,8 +189,8 @@ bool OpenHttpClient() {
 
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::string& unixSocketPath,
                      const PeerCheck& acceptPeer, const KeepWaiting& keepWaiting) {
+    if (!LoadedCurl()) return {{}, FetchFailure::NoHttpClient};
     const FetchResult notSent{{}, FetchFailure::NotSent};
-    if (!LoadedCurl()) return notSent;
     const auto parts = SplitUrl(url);
     if (!parts || parts->targetLength > limits.maxTargetLength) return notSent;
 

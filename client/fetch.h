@@ -24,7 +24,8 @@ struct FetchLimits {
 enum class FetchFailure {
     None,           // the server answered and closed (whatever the status)
     NotSent,        // nothing went out: the target is too long, the scheme is
-                    // not http, or the URL or the HTTP client is unusable
+                    // not http, or libcurl could not set up the request
+    NoHttpClient,   // nothing went out: no libcurl could be loaded
     CannotConnect,  // the host is unknown or refused the connection
     PeerRefused,    // the server connected was not one the caller accepts: nothing was sent
     TimedOut,       // the connection or the whole fetch took too long
@@ -66,8 +67,8 @@ private:
     bool abandoned_ = false;
 };
 
-// Opens libcurl now rather than at the first fetch (about 4 ms, once a
-// process); false when it cannot be opened, every fetch then being NotSent.
+// Opens libcurl now rather than at the first fetch (once a process); false
+// when none can be opened, every fetch then being NoHttpClient.
 bool OpenHttpClient();
 
 // One HTTP/1.0 GET of an http `url` (over unixSocketPath when given): the body

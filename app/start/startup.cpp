@@ -108,7 +108,7 @@ int RunQrGenerator(int& argc, char** argv) {
     CentreOnceFramed(*window);
     window->activateWindow();
     // Once the window is seen: the service then starts while the user types,
-    // ready for the first generate, as does libcurl (about 4 ms to load), and
+    // ready for the first generate, as does libcurl, and
     // the temporary folder may hold many entries. The icon's seven sizes are
     // decoded, and converted for the window manager, in about 2 ms; the frame
     // shows it a moment later.

@@ -47,6 +47,8 @@ std::string FetchCause(const qr::FetchResult& fetched) {
     case qr::FetchFailure::None: return AnswerCause(fetched.body);
     case qr::FetchFailure::NotSent: return {};    // a text too long for the request: the first line says it
     case qr::FetchFailure::Abandoned: return {};  // the program is ending: no box is shown
+    case qr::FetchFailure::NoHttpClient:
+        return "二维码生成器安装不完整：找不到可用的 libcurl 网络库（7.85 或更新的版本），请重新安装。";
     case qr::FetchFailure::Unusable: return "二维码图片服务返回的不是图片。";
     case qr::FetchFailure::CannotConnect:
     case qr::FetchFailure::PeerRefused: return "无法连接二维码图片服务，请稍后再试。";

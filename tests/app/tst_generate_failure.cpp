@@ -63,6 +63,8 @@ void TestGenerateFailure::causeLines_data() {
 
     // clang-format off
     row("text too long to send", Failure::NotSent, none, "");
+    row("no libcurl", Failure::NoHttpClient, none,
+        "二维码生成器安装不完整：找不到可用的 libcurl 网络库（7.85 或更新的版本），请重新安装。");
     row("answer is no picture", Failure::None, html.toUtf8(), "二维码图片服务返回的不是图片。");
     row("answer is no HTTP", Failure::Unusable, none, "二维码图片服务返回的不是图片。");
     row("empty answer", Failure::None, none, "二维码图片服务返回的内容是空的。");

@@ -96,8 +96,9 @@ private slots:
 private:
     QString folder() const { return QString::fromStdString(service_.privateService->folder); }
     std::string socketPath() const { return (folder() + QStringLiteral("/qr-image-service.sock")).toStdString(); }
-    // The service itself, as the program would start it.
-    std::unique_ptr<QProcess> startService(const QStringList& extraArgs);
+    // The service itself, as the program would start it; on socketPath()
+    // unless `socket` is given.
+    std::unique_ptr<QProcess> startService(const QStringList& extraArgs, const std::string& socket = {});
     // A copy of the service program in a folder of the test's own, which the
     // test may replace as a package upgrade would.
     std::string copyServiceProgram(const QString& name);
@@ -159,11 +160,11 @@ std::string TestPrivateService::failedMessage(qr::ServiceFailure failure, const 
     return GenerateFailedMessage(qr::ServiceReply{{{}, qr::FetchFailure::NotSent}, failure, path, check});
 }
 
-std::unique_ptr<QProcess> TestPrivateService::startService(const QStringList& extraArgs) {
+std::unique_ptr<QProcess> TestPrivateService::startService(const QStringList& extraArgs, const std::string& socket) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QString::fromStdString(testsupport::ServiceProgramPath()),
-                   QStringList{"--socket", QString::fromStdString(socketPath())} + extraArgs);
+                   QStringList{"--socket", QString::fromStdString(socket.empty() ? socketPath() : socket)} + extraArgs);
     return process;
 }
 
@@ -442,7 +443,15 @@ void TestPrivateService::serviceEndsAfterTheLastWindow() {
     QCOMPARE(GenerateText(*window_, "kept"), std::optional<std::string>("kept"));
     const pid_t pid = testsupport::ServerPid(socketPath());
     QVERIFY(pid > 0);
-    QTest::qWait(3000);
+    // A service with no window, started after the last request, ends once
+    // idle: by then ours has been idle at least as long.
+    const QTemporaryDir unheld;
+    QVERIFY(unheld.isValid());
+    const std::string unheldSocket = unheld.filePath(QStringLiteral("qr-image-service.sock")).toStdString();
+    otherSockets_.push_back(unheldSocket);
+    const auto idle = startService({"--idle-exit", "1"}, unheldSocket);
+    QVERIFY(idle->waitForFinished(kWaitLimitMs));
+    QCOMPARE(idle->exitCode(), 0);
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
 
     presence.reset();

@@ -3,6 +3,7 @@
 // refused maximize or fullscreen request. Skips when Xvfb, the window
 // manager or the X utilities are missing.
 #include "child_processes.h"
+#include "client/private_service.h"
 #include "support/private_service_peer.h"
 
 #include <QProcess>
@@ -150,8 +151,6 @@ void TestWindowManager::frameCentredAndKept() {
     QVERIFY2(frame.isValid(), "no framed window appeared");
     QVERIFY(frame.height() > 324);
     QVERIFY(centredInTime);
-    // Woken once the window is seen, the service is up before the first generate.
-    QVERIFY(QTest::qWaitFor([&] { return !service.running().empty(); }, 20'000));
     // The icon follows the first paint, at the desktop's sizes (xprop shows the small ones).
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -190,6 +189,11 @@ void TestWindowManager::frameCentredAndKept() {
             QCOMPARE(now, frame);
         }
     }
+
+    // Woken once the window is seen, the service is up with no generate.
+    if (!qr::DesktopServiceRoute().privateService)
+        QSKIP("this build reaches its service over TCP and starts none of its own");
+    QVERIFY(QTest::qWaitFor([&] { return !service.running().empty(); }, 20'000));
 }
 
 QTEST_MAIN(TestWindowManager)

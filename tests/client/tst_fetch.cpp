@@ -1,13 +1,16 @@
 // The HTTP fetch against a scripted server on 127.0.0.1: the exact request,
 // what each kind of answer leaves in the result, the target-length limit,
 // that only http to a loopback host goes out without the proxy, and that the
-// caller may stop waiting.
+// caller may stop waiting; and that every Debian flavour of libcurl serves.
+#include "client/curl_library.h"
 #include "client/fetch.h"
 #include "payload/encoding.h"
 #include "payload/request.h"
 #include "support/fixture_server.h"
 
 #include <QtTest>
+
+#include <dlfcn.h>
 
 using testsupport::Answer;
 using testsupport::FixtureServer;
@@ -51,6 +54,8 @@ private slots:
     void otherSchemesMakeNoTraffic();
     void loopbackHostsBypassTheProxy_data();
     void loopbackHostsBypassTheProxy();
+    void everyCurlFlavourServes_data();
+    void everyCurlFlavourServes();
 };
 
 // A dead proxy in the environment: every fetch below reaching the server
@@ -238,6 +243,26 @@ void TestFetch::loopbackHostsBypassTheProxy() {
     FixtureServer server;
     const std::string url = "http://" + host.toStdString() + ":" + std::to_string(server.port()) + "/";
     QCOMPARE(ToBytes(qr::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
+}
+
+void TestFetch::everyCurlFlavourServes_data() {
+    QTest::addColumn<QByteArray>("soname");
+    for (const char* soname : qr::kCurlSonames)
+        QTest::newRow(soname) << QByteArray(soname);
+}
+
+void TestFetch::everyCurlFlavourServes() {
+    QFETCH(QByteArray, soname);
+    void* installed = dlopen(soname.constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!installed) QSKIP(qPrintable(soname + " is not installed"));
+    dlclose(installed);
+    const char* const alone[] = {soname.constData()};
+    QVERIFY(qr::LoadCurl(alone));
+    // Missing ones before it are passed over.
+    const char* const afterMissing[] = {"libcurl-missing.so.4", soname.constData()};
+    QVERIFY(qr::LoadCurl(afterMissing));
+    const char* const none[] = {"libcurl-missing.so.4"};
+    QVERIFY(!qr::LoadCurl(none));
 }
 
 QTEST_APPLESS_MAIN(TestFetch)
