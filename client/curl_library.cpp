@@ -5,7 +5,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace qr {
+namespace client {
 namespace {
 
 // Linked at start-up, libcurl and the 25 libraries it needs (TLS, Kerberos,
@@ -58,4 +58,4 @@ const CurlLibrary* LoadedCurl() {
     return curl ? &*curl : nullptr;
 }
 
-}  // namespace qr
+}  // namespace client

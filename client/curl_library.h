@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-namespace qr {
+namespace client {
 
 // The libcurl functions the fetch uses, typed as curl.h declares them.
 struct CurlLibrary {
@@ -32,4 +32,4 @@ struct CurlLibrary {
 // functions (older than 7.80) or fails to initialise.
 const CurlLibrary* LoadedCurl();
 
-}  // namespace qr
+}  // namespace client

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-namespace qr {
+namespace client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,7 +28,7 @@ WindowPresence::WindowPresence(const ServiceRoute& route) {
         // Made anew each time: an ending service removes it.
         const ServiceFolder folder = MakeServiceFolder(route.privateService->folder);
         if (folder.check != FolderCheck::Private) return;
-        fd_ = qrservice::TryLockFileAt(WindowLockPathIn(folder.path), LOCK_SH).fd;
+        fd_ = rendezvous::TryLockFileAt(WindowLockPathIn(folder.path), LOCK_SH).fd;
         if (fd_ >= 0) {
             folder_ = folder.path;
             return;
@@ -44,7 +44,7 @@ WindowPresence::~WindowPresence() {
     // own lock file ends later and cleans up itself; else the service's
     // leftovers and the folder go here.
     const std::string windowLock = WindowLockPathIn(folder_);
-    const int lastWindow = qrservice::TryLockFileAt(windowLock, LOCK_EX).fd;
+    const int lastWindow = rendezvous::TryLockFileAt(windowLock, LOCK_EX).fd;
     if (lastWindow < 0) return;
     const std::string serviceLock = ServiceLockPathIn(folder_);
     const int serviceLockFd = open(serviceLock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -59,4 +59,4 @@ WindowPresence::~WindowPresence() {
     close(lastWindow);
 }
 
-}  // namespace qr
+}  // namespace client

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qr {
+namespace client {
 
 // Holds the window's share of the window lock for as long as it lives.
 class WindowPresence {
@@ -29,4 +29,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace qr
+}  // namespace client

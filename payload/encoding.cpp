@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace qr {
+namespace payload {
 namespace {
 
 // iconv's name for a code page; nullptr for a value outside CodePage.
@@ -125,4 +125,4 @@ std::string EncodePayload(std::string_view payload, CodePage codePage) {
     return encoded;
 }
 
-}  // namespace qr
+}  // namespace payload

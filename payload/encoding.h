@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qr {
+namespace payload {
 
 // The code pages text comes in: the controls deliver UTF-8, the length
 // counter counts GB18030 bytes, the service wants UTF-8; GBK (which cannot
@@ -34,4 +34,4 @@ std::string MultiByteToUtf8(std::string_view text, CodePage codePage = kSystemCo
 // as "%" and two upper-case hex digits. The empty payload gives "".
 std::string EncodePayload(std::string_view payload, CodePage codePage = kSystemCodePage);
 
-}  // namespace qr
+}  // namespace payload

@@ -27,13 +27,13 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 
 // Decoding, scaling and encoding may each need memory in proportion to the
 // picture or the chosen size; the write is reached only with the file whole.
-SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const std::string& path) {
+SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format, const std::string& path) {
     auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.matrix);
     if (const auto* failure = std::get_if<PictureFailure>(&image))
         return FailureOutcome(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
-    const Image& picture = std::get<Image>(image);
+    const picture::Image& picture = std::get<picture::Image>(image);
     // Only memory can make encoding a well-formed image fail.
-    const std::optional<Bytes> encoded = EncodeImage(picture, format);
+    const std::optional<payload::Bytes> encoded = picture::EncodeImage(picture, format);
     if (!encoded) return FailureOutcome(std::string(kOutOfMemoryText));
     const WriteResult written = WriteFileAtomically(path, *encoded);
     if (!written.ok()) return FailureOutcome(WriteFailureText(written, request.folder, path));
@@ -44,16 +44,17 @@ SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const s
 
 }  // namespace
 
-std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
-                                                  std::string_view heightText, const qr::ModuleMatrix* matrix) {
-    std::optional<Image> image = DecodeImage(picture);
+std::variant<picture::Image, PictureFailure> PictureToSave(const payload::Bytes& picture, std::string_view widthText,
+                                                           std::string_view heightText,
+                                                           const proof::ModuleMatrix* matrix) {
+    std::optional<picture::Image> image = picture::DecodeImage(picture);
     if (!image) return PictureFailure::NotAnImage;
     const PictureSize size =
         RequestedPictureSize(widthText, heightText).value_or(PictureSize{image->width, image->height});
     if (matrix && matrix->isWellFormed())
-        image = DrawModuleMatrix(*matrix, size.width, size.height);
+        image = picture::DrawModuleMatrix(*matrix, size.width, size.height);
     else if (size.width != image->width || size.height != image->height)
-        image = ScaleNearest(*image, size.width, size.height);
+        image = picture::ScaleNearest(*image, size.width, size.height);
     if (image->width == 0) return PictureFailure::OutOfMemory;
     return std::move(*image);
 }
@@ -62,7 +63,7 @@ SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm(
     if (request.picture.empty()) return FailureOutcome(std::string(kNoPictureText));
     if (request.widthText.empty()) return FailureOutcome(std::string(kNoSizeText));
     if (request.folder.empty()) return FailureOutcome(std::string(kNoFolderText));
-    const std::optional<ImageFormat> format = ParseImageFormat(request.format);
+    const std::optional<picture::ImageFormat> format = picture::ParseImageFormat(request.format);
     if (!format) return FailureOutcome(std::string(kNoFormatText));
 
     const std::string path = SavedFilePath(request.folder, now(), *format);

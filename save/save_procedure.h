@@ -22,18 +22,18 @@ enum class PictureFailure { NotAnImage, OutOfMemory };
 // What a save, copy or drag takes away, at RequestedPictureSize or else the
 // decoded size: `matrix` by DrawModuleMatrix, else the picture by ScaleNearest.
 // NotAnImage when DecodeImage reads nothing; OutOfMemory without memory.
-std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
-                                                  std::string_view heightText,
-                                                  const qr::ModuleMatrix* matrix = nullptr);
+std::variant<picture::Image, PictureFailure> PictureToSave(const payload::Bytes& picture, std::string_view widthText,
+                                                           std::string_view heightText,
+                                                           const proof::ModuleMatrix* matrix = nullptr);
 
 // What the save button reads from the window.
 struct SaveRequest {
-    Bytes picture;                             // the bytes the picture box holds
-    std::string widthText;                     // 编辑框1
-    std::string heightText;                    // 编辑框2
-    std::string folder;                        // 编辑框3, exactly as the folder picker set it
-    std::string format;                        // SaveFormat: "jpg", "png", "bmp" or ""
-    const qr::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when reading it back proved it
+    payload::Bytes picture;                       // the bytes the picture box holds
+    std::string widthText;                        // 编辑框1
+    std::string heightText;                       // 编辑框2
+    std::string folder;                           // 编辑框3, exactly as the folder picker set it
+    std::string format;                           // SaveFormat: "jpg", "png", "bmp" or ""
+    const proof::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when reading it back proved it
 };
 
 // The one message box a save ends with; flags as msgbox/msgbox.h gives them.

@@ -12,7 +12,7 @@
 
 struct MHD_Daemon;
 
-namespace qrservice {
+namespace service {
 
 struct ServedRequests;
 
@@ -46,4 +46,4 @@ private:
     std::unique_ptr<ServedRequests> served_;  // outlives the daemon, whose callbacks use it
 };
 
-}  // namespace qrservice
+}  // namespace service

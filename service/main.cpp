@@ -17,7 +17,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    using namespace qrservice;
+    using namespace service;
     // Each picture takes and frees a few hundred KiB of compressor state: kept
     // in the worker threads' heaps, not handed back after every request, it
     // costs no page faults and no TLB flushes across CPUs.

@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace qrservice {
+namespace service {
 
 WindowLock::~WindowLock() {
     release();
@@ -13,10 +13,10 @@ WindowLock::~WindowLock() {
 
 bool WindowLock::takeUnlessWindowOpen() {
     if (fd_ >= 0) return true;
-    const LockAttempt attempt = TryLockFileAt(path_, LOCK_EX);
+    const rendezvous::LockAttempt attempt = rendezvous::TryLockFileAt(path_, LOCK_EX);
     // A file that is no longer at the path was just replaced by a window
     // starting: that window counts as open.
-    if (attempt.outcome == LockAttempt::Outcome::Busy) return false;
+    if (attempt.outcome == rendezvous::LockAttempt::Outcome::Busy) return false;
     fd_ = attempt.fd;  // -1 when the file cannot be made: then no window holds it either
     return true;
 }
@@ -34,4 +34,4 @@ void WindowLock::removeWithFolder() {
     release();
 }
 
-}  // namespace qrservice
+}  // namespace service

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qrservice {
+namespace service {
 
 // The service's side of the windows' lock file.
 class WindowLock {
@@ -34,4 +34,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace qrservice
+}  // namespace service

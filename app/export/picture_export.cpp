@@ -25,8 +25,8 @@ namespace {
 
 // The picture as copy and drag hand it on, and its PNG bytes.
 struct Encoded {
-    save::Image image;
-    qr::Bytes png;
+    picture::Image image;
+    payload::Bytes png;
 };
 
 // Nothing when there is no picture, or when memory ran out: `outOfMemory`
@@ -36,9 +36,9 @@ std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
         outOfMemory = *failure == save::PictureFailure::OutOfMemory;
         return std::nullopt;
     }
-    auto& image = std::get<save::Image>(taken.image);
+    auto& image = std::get<picture::Image>(taken.image);
     // Only memory can make encoding a well-formed image fail.
-    std::optional<qr::Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
+    std::optional<payload::Bytes> png = picture::EncodeImage(image, picture::ImageFormat::Png);
     if (!png) {
         outOfMemory = true;
         return std::nullopt;
@@ -48,7 +48,8 @@ std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
 
 }  // namespace
 
-std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::Bytes& png, const QString& file) {
+std::unique_ptr<QMimeData> PictureMimeData(const picture::Image& image, const payload::Bytes& png,
+                                           const QString& file) {
     const QImage picture = ToQImage(image);
     if (picture.isNull()) return nullptr;
     auto data = std::make_unique<QMimeData>();
@@ -135,11 +136,11 @@ QMimeData* PictureExport::dragData() {
     return nullptr;
 }
 
-QString PictureExport::writeDragFile(const qr::Bytes& png) {
+QString PictureExport::writeDragFile(const payload::Bytes& png) {
     // Made anew after a failure: the temporary folder may be back.
     if (!dragFolder_ || !dragFolder_->isValid()) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
     if (!dragFolder_->isValid()) return {};
-    const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), save::ImageFormat::Png);
+    const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), picture::ImageFormat::Png);
     if (!save::WriteFileAtomically(path, png).ok()) return {};
     return QFile::decodeName(path.c_str());
 }

@@ -25,7 +25,7 @@ class PictureBox;
 // The picture a copy or a drag takes away, or why there is none, and what
 // the user is to be told about it, a line a note.
 struct TakenPicture {
-    std::variant<save::Image, save::PictureFailure> image;
+    std::variant<picture::Image, save::PictureFailure> image;
     std::vector<std::string> notes;
 };
 
@@ -36,7 +36,8 @@ std::string NoteLines(const std::vector<std::string>& notes);
 // encoding) as "image/png" and the image itself for the platform's own
 // image types; with `file`, also that file's URL for file managers. Nothing
 // when there is no memory for the image.
-std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::Bytes& png, const QString& file = {});
+std::unique_ptr<QMimeData> PictureMimeData(const picture::Image& image, const payload::Bytes& png,
+                                           const QString& file = {});
 
 // The boxes copy and drag show: afterwards when the user is to be told
 // something about the picture (the copy has been made all the same), or
@@ -79,7 +80,7 @@ private:
     void copyToClipboard();
     void startDrag();
     // The dragged file's path, or empty when it cannot be written.
-    QString writeDragFile(const qr::Bytes& png);
+    QString writeDragFile(const payload::Bytes& png);
     void tell(std::string_view done, const std::vector<std::string>& notes);
 
     PictureBox* box_;

@@ -93,8 +93,8 @@ int RunQrGenerator(int& argc, char** argv) {
     QuitOnTerminationSignals(app);
 
     // Counted as open from here on, the window keeps the service running.
-    const qr::ServiceRoute service = qr::DesktopServiceRoute();
-    const qr::WindowPresence presence(service);
+    const client::ServiceRoute service = client::DesktopServiceRoute();
+    const client::WindowPresence presence(service);
 
     DesktopPlatform platform;
     std::unique_ptr<MainWindow> window;
@@ -114,8 +114,8 @@ int RunQrGenerator(int& argc, char** argv) {
     // shows it a moment later.
     new AfterFirstPaint(*window, [&service] {
         QApplication::setWindowIcon(AppIcon());
-        qr::WakeService(service);
-        qr::OpenHttpClient();
+        client::WakeService(service);
+        client::OpenHttpClient();
         RemoveStaleDragFolders(DragFolderParent());
     });
     return app.exec();

@@ -109,7 +109,7 @@ void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     image_ = QImage();
     shown_ = Shown::Nothing;
     drawing_ = QImage();
-    if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
+    if (auto decoded = picture::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);

@@ -12,4 +12,4 @@ inline constexpr std::string_view kGenerateFailedMessage = "生成二维码失�
 // kGenerateFailedMessage and, except for NotSent (text too long), a line with
 // the cause: the service unreachable, the fetch's failure, or what is wrong
 // with the answer's bytes (none, no picture, one too large or damaged).
-std::string GenerateFailedMessage(const qr::ServiceReply& reply);
+std::string GenerateFailedMessage(const client::ServiceReply& reply);

@@ -3,7 +3,9 @@
 #include "payload/encoding.h"
 
 std::size_t CountCodePageBytes(std::string_view utf8) {
-    return qr::WideToMultiByte(qr::MultiByteToWide(utf8, qr::kSystemCodePage), qr::CodePage::Gb18030).size();
+    return payload::WideToMultiByte(payload::MultiByteToWide(utf8, payload::kSystemCodePage),
+                                    payload::CodePage::Gb18030)
+        .size();
 }
 
 std::string LengthCounterCaption(std::size_t bytes) {

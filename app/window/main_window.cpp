@@ -37,7 +37,7 @@ const QKeySequence kCopyPictureKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
 }  // namespace
 
-MainWindow::MainWindow(Platform& platform, qr::ServiceRoute service)
+MainWindow::MainWindow(Platform& platform, client::ServiceRoute service)
     : platform_(platform), service_(std::move(service)) {
     InstallAccessibleInterfaces();
     setObjectName(QStringLiteral("主窗口"));
@@ -124,19 +124,19 @@ void MainWindow::onTextEdited() {
     }
 }
 
-void MainWindow::run(const qr::PageOutcome& outcome) {
-    if (const auto* refusal = std::get_if<qr::FieldRefusal>(&outcome)) {
+void MainWindow::run(const payload::PageOutcome& outcome) {
+    if (const auto* refusal = std::get_if<payload::FieldRefusal>(&outcome)) {
         platform_.messageBox(refusal->message, msgbox::kStopIcon, refusal->title);
         return;
     }
-    ShowQrImage(std::get<qr::PagePlan>(outcome));
+    ShowQrImage(std::get<payload::PagePlan>(outcome));
 }
 
 void MainWindow::GenerateTextQr() {
-    run(qr::PlanTextQr(EditBoxText(controls_.text)));
+    run(payload::PlanTextQr(EditBoxText(controls_.text)));
 }
 
-qr::CardFields MainWindow::cardFields() const {
+payload::CardFields MainWindow::cardFields() const {
     return {
         .name = EditBoxText(controls_.cardName),
         .mobile = EditBoxText(controls_.cardMobile),
@@ -151,43 +151,43 @@ qr::CardFields MainWindow::cardFields() const {
 }
 
 void MainWindow::GenerateCardQr() {
-    run(qr::PlanCardQr(cardFields()));
+    run(payload::PlanCardQr(cardFields()));
 }
 
 void MainWindow::GenerateUrlQr() {
-    run(qr::PlanUrlQr(EditBoxText(controls_.url)));
+    run(payload::PlanUrlQr(EditBoxText(controls_.url)));
 }
 
 void MainWindow::GenerateSmsQr() {
-    run(qr::PlanSmsQr(EditBoxText(controls_.smsNumber), EditBoxText(controls_.smsContent)));
+    run(payload::PlanSmsQr(EditBoxText(controls_.smsNumber), EditBoxText(controls_.smsContent)));
 }
 
 void MainWindow::GenerateWifiQr() {
-    run(qr::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+    run(payload::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
 }
 
 void MainWindow::GenerateContactQr() {
-    run(qr::PlanContactQr(cardFields()));
+    run(payload::PlanContactQr(cardFields()));
 }
 
 void MainWindow::GenerateWifiJoinQr() {
-    run(qr::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+    run(payload::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
 }
 
-void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
-    qr::ServiceReply reply;
+void MainWindow::ShowQrImage(const payload::PagePlan& plan) {
+    client::ServiceReply reply;
     {
         // The fetch and the read-back run on this thread: the window repaints
         // meanwhile, and takes no input.
         BusyWhileFetching busy;
         const auto keepWaiting = [&busy] { return busy.keepWaiting(); };
-        reply = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress), keepWaiting);
+        reply = client::FetchFromService(service_, payload::RequestUrl(plan, service_.baseAddress), keepWaiting);
         // The program is ending: nothing more to show or say.
-        if (reply.fetched.failure == qr::FetchFailure::Abandoned) return;
+        if (reply.fetched.failure == client::FetchFailure::Abandoned) return;
         // A copy: the failure message names what is wrong with the bytes.
         // The box shows nothing of it while it is being proven.
         controls_.picture->setPicture(reply.fetched.body);
-        shownProof_ = CheckPicture(controls_.picture->shownImage(), qr::SymbolText(plan), keepWaiting);
+        shownProof_ = CheckPicture(controls_.picture->shownImage(), payload::SymbolText(plan), keepWaiting);
         if (EndRequested()) return;
         if (shownProof_.matches())
             showProvenModules();
@@ -212,7 +212,7 @@ void MainWindow::showProvenModules() {
     const QSize pixels = box.contentsRect().size() * scale;
     // Without memory for it the drawing is null, and the box shows nothing
     // rather than the service's pixels.
-    QImage drawing = ToQImage(save::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
+    QImage drawing = ToQImage(picture::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
     drawing.setDevicePixelRatio(scale);
     box.showDrawing(std::move(drawing));
 }

@@ -21,7 +21,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // `service` names the QR image service; tests point it at their own.
-    explicit MainWindow(Platform& platform, qr::ServiceRoute service = {});
+    explicit MainWindow(Platform& platform, client::ServiceRoute service = {});
 
     // The chosen save format: "jpg", "png", "bmp", or "" before any choice.
     const std::string& SaveFormat() const { return saveFormat_; }
@@ -38,8 +38,8 @@ public:
     void GenerateSmsQr();
     void GenerateWifiQr();
     // The entries of the card's and the Wi-Fi page's button menus: the
-    // page's checks, then a code a phone acts on (qr::PlanContactQr,
-    // qr::PlanWifiJoinQr) through ShowQrImage.
+    // page's checks, then a code a phone acts on (payload::PlanContactQr,
+    // payload::PlanWifiJoinQr) through ShowQrImage.
     void GenerateContactQr();
     void GenerateWifiJoinQr();
 
@@ -47,7 +47,7 @@ public:
     // picture proven to read back as the plan's SymbolText (CheckPicture) is
     // shown as its proven modules, and the user is told when the bytes are no
     // picture or one not proven.
-    void ShowQrImage(const qr::PagePlan& plan);
+    void ShowQrImage(const payload::PagePlan& plan);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the
     // box is checked.
@@ -69,18 +69,18 @@ protected:
 private:
     void wireEvents();
     void onTextEdited();
-    void run(const qr::PageOutcome& outcome);
+    void run(const payload::PageOutcome& outcome);
     // A proven picture is shown as its proven modules drawn anew at the box's
     // size, never as the service's pixels.
     void showProvenModules();
-    qr::CardFields cardFields() const;
+    payload::CardFields cardFields() const;
 
     Platform& platform_;
-    qr::ServiceRoute service_;
+    client::ServiceRoute service_;
     std::string saveFormat_;
     // The folder's bytes as the picker gave them: 编辑框3 shows a readable
     // form, which loses a name that is not UTF-8 (GBK from another system).
     std::string saveFolder_;
-    qr::PictureProof shownProof_;  // what reading the last fetched picture back proved
+    proof::PictureProof shownProof_;  // what reading the last fetched picture back proved
     WindowControls controls_{};
 };

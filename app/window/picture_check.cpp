@@ -1,11 +1,11 @@
 #include "app/window/picture_check.h"
 
-qr::PictureProof CheckPicture(const QImage& image, std::string_view payload, const std::function<bool()>& keepWaiting,
-                              const std::string& readerProgram) {
+proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
+                                 const std::function<bool()>& keepWaiting, const std::string& readerProgram) {
     if (image.isNull()) return {};
     // Qt gives a null image when memory runs out.
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
-    return qr::ProvePicture(readerProgram, rgb.constBits(), rgb.width(), rgb.height(),
-                            static_cast<int>(rgb.bytesPerLine()), payload, keepWaiting);
+    return proof::ProvePicture(readerProgram, rgb.constBits(), rgb.width(), rgb.height(),
+                               static_cast<int>(rgb.bytesPerLine()), payload, keepWaiting);
 }

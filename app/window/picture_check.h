@@ -1,4 +1,4 @@
-// Proving the shown picture: the window's side of qr::ProvePicture, which
+// Proving the shown picture: the window's side of proof::ProvePicture, which
 // reads it in the reader program and judges what was read.
 #pragma once
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-// qr::ProvePicture on `image` for `payload` (its bytes exactly), run by
-// `readerProgram` (each process of it qr::kReaderCpuSeconds, 1 s;
+// proof::ProvePicture on `image` for `payload` (its bytes exactly), run by
+// `readerProgram` (each process of it proof::kReaderCpuSeconds, 1 s;
 // `keepWaiting` asked while it runs): Proven with the modules to draw, or
 // Mismatch, or Unchecked. Unchecked too for a null image. Never throws.
-qr::PictureProof CheckPicture(const QImage& image, std::string_view payload,
-                              const std::function<bool()>& keepWaiting = {},
-                              const std::string& readerProgram = qr::PictureReaderProgram());
+proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
+                                 const std::function<bool()>& keepWaiting = {},
+                                 const std::string& readerProgram = proof::PictureReaderProgram());

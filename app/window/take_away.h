@@ -33,7 +33,7 @@ inline constexpr std::string_view kReaderMissingNote = "注意：二维码图片
 // What the box says of a picture that is not proven: kReaderMissingText when
 // the reader could not run, kUncheckedText when a reading was cut short,
 // else kMismatchText.
-std::string_view UnprovenText(const qr::PictureProof& proof);
+std::string_view UnprovenText(const proof::PictureProof& proof);
 
 // "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
 std::string MayNotScanNote(int smallestSide);
@@ -43,15 +43,15 @@ std::string SizeReplacedNote(save::PictureSize used);
 // The notes on a picture taken away at `size`, one a line: SizeReplacedNote if
 // `sizeReplaced`; then kReaderMissingNote, kUncheckedNote or kMismatchNote for
 // a picture not proven, or MayNotScanNote when the proven modules get fewer
-// than save::kScannableModulePixels at that size.
-std::vector<std::string> TakeAwayNotes(const qr::PictureProof& proof, save::PictureSize size, bool sizeReplaced);
+// than picture::kScannableModulePixels at that size.
+std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::PictureSize size, bool sizeReplaced);
 
 // The picture a copy or a drag takes away: PictureToSave on the shown
 // picture's bytes with the proven modules, and TakeAwayNotes about it.
-TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
-                               const qr::PictureProof& proof);
+TakenPicture PictureToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
+                               const proof::PictureProof& proof);
 
 // save::SavePicture with the proven modules; a written file's message gains
 // its TakeAwayNotes.
-save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const qr::PictureProof& proof,
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const proof::PictureProof& proof,
                                        const std::function<std::tm()>& now);

@@ -43,14 +43,8 @@ constexpr int kStartRuns = 21;
 
 // The steps of a start, each ending at a time taken from the fork.
 constexpr std::array<const char*, 9> kSteps = {
-    "exec, libraries, to main",
-    "QApplication",
-    "Chinese translations",
-    "window lock",
-    "fonts: database, faces",
-    "main window built",
-    "shown, centred, to exposed",
-    "then: window icon",
+    "exec, libraries, to main", "QApplication",      "Chinese translations",       "window lock",
+    "fonts: database, faces",   "main window built", "shown, centred, to exposed", "then: window icon",
     "then: service woken",
 };
 constexpr int kGenerateRuns = 50;
@@ -76,8 +70,8 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     stepDone();
     InstallChineseTranslations(app);
     stepDone();
-    const qr::ServiceRoute desktopRoute = qr::DesktopServiceRoute();
-    const qr::WindowPresence presence(desktopRoute);
+    const client::ServiceRoute desktopRoute = client::DesktopServiceRoute();
+    const client::WindowPresence presence(desktopRoute);
     stepDone();
     // The captions' faces, regular and bold (group box titles), Chinese and
     // Latin: the font database is read with the first.
@@ -88,7 +82,7 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     }
     stepDone();
     FakePlatform platform;
-    MainWindow window(platform, qr::ServiceRoute{.baseAddress = serviceBase});
+    MainWindow window(platform, client::ServiceRoute{.baseAddress = serviceBase});
     stepDone();
     window.show();
     CentreOnPrimaryScreen(window);
@@ -97,7 +91,7 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     const double shownMs = stepsMs.back();
     QApplication::setWindowIcon(AppIcon());
     stepDone();
-    qr::WakeService(desktopRoute);
+    client::WakeService(desktopRoute);
     stepDone();
 
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"));

@@ -22,7 +22,7 @@
 
 namespace {
 
-using qr::Bytes;
+using payload::Bytes;
 
 struct Hostile {
     std::string name;
@@ -102,7 +102,7 @@ int main() {
         const Run decode = InChild([&] {
             if (file.bytes.empty()) return std::string("-");
             std::string error;
-            const auto image = save::DecodeImage(file.bytes, &error);
+            const auto image = picture::DecodeImage(file.bytes, &error);
             return image ? std::to_string(image->width) + " x " + std::to_string(image->height) : "refused: " + error;
         });
         const Run saved = InChild([&] {

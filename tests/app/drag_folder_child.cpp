@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     QuitOnTerminationSignals(app);
     RemoveStaleDragFolders(DragFolderParent());
     FakePlatform platform;
-    qr::ServiceRoute service;
+    client::ServiceRoute service;
     if (argc > 1) service.baseAddress = argv[1];
     MainWindow window(platform, service);
     window.show();

@@ -15,16 +15,16 @@
 #include <optional>
 #include <string>
 
-Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(picture::Image)
 
 inline const std::string kSaved = "保存完成！请查看";
 inline const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 inline const std::string kMismatchLine = "注意：" + kMismatch;
 
 // `image` as the PNG bytes a server sends.
-std::string Png(const save::Image& image);
+std::string Png(const picture::Image& image);
 // The picture in the file at `path`, decoded as a save would check it.
-std::optional<save::Image> SavedImage(const QString& path);
+std::optional<picture::Image> SavedImage(const QString& path);
 // Whether zxing-cpp and zbar both read the file as `payload`.
 bool ReadsInBoth(const QString& path, const std::string& payload);
 

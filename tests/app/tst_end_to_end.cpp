@@ -91,7 +91,7 @@ void TestEndToEnd::initTestCase() {
 
 void TestEndToEnd::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = service_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, client::ServiceRoute{.baseAddress = service_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -274,7 +274,7 @@ void TestEndToEnd::savedFilesRoundTrip() {
     QFile file(saved);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));
     const QByteArray bytes = file.readAll();
-    const auto image = save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+    const auto image = picture::DecodeImage(payload::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
     QVERIFY(image);
     QCOMPARE(image->width, size);
     QCOMPARE(image->height, size);

@@ -120,7 +120,7 @@ void TestGenerate::init() {
     server_ = std::make_unique<FixtureServer>();
     // Unless a test queues its own answer, the service's picture of the text.
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
 }
 
 void TestGenerate::cleanup() {
@@ -130,7 +130,7 @@ void TestGenerate::cleanup() {
 
 void TestGenerate::showSamplePicture() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
-    window_->ShowQrImage({qr::RequestKind::Plain, ""});
+    window_->ShowQrImage({payload::RequestKind::Plain, ""});
     QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
     platform_.messages.clear();
 }
@@ -382,7 +382,7 @@ void TestGenerate::pictureOfOtherText_data() {
     // The entries are checked against their own codes, not the sentences.
     QTest::newRow("contact as the card's sentence") << "按钮2" << kContactEntry
                                                     << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无"))
-                                                    << QString::fromStdString(qr::BuildCardPayload({"无", "无", "无", "无", "无", "无", "无", "无", "无"}));
+                                                    << QString::fromStdString(payload::BuildCardPayload({"无", "无", "无", "无", "无", "无", "无", "无", "无"}));
     QTest::newRow("wifi join as the sentence") << "按钮5" << kWifiJoinEntry
                                                << QStringList{"编辑框_网络名称=a", "编辑框_密码=1"}
                                                << QString("网络名称：a，密码：1");
@@ -441,10 +441,10 @@ void TestGenerate::failedFetches_data() {
     QTest::addColumn<std::string>("message");
 
     const std::string html = "<html><body>404 Not Found</body></html>";
-    const auto stored = [](const qr::Bytes& bytes) {
+    const auto stored = [](const payload::Bytes& bytes) {
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     };
-    const auto answer = [](const qr::Bytes& bytes, std::string_view type) {
+    const auto answer = [](const payload::Bytes& bytes, std::string_view type) {
         return HttpAnswer(200, std::string(bytes.begin(), bytes.end()), type);
     };
     const std::string damaged = kFailed + "\n二维码图片服务返回的图片已损坏，无法显示。";
@@ -455,21 +455,21 @@ void TestGenerate::failedFetches_data() {
                                << kFailed + "\n二维码图片服务返回的内容是空的。";
     QTest::newRow("truncated PNG") << HttpAnswer(200, testsupport::SamplePng().substr(0, 40))
                                    << QByteArray::fromStdString(testsupport::SamplePng().substr(0, 40)) << damaged;
-    const qr::Bytes beyondPalette = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
+    const payload::Bytes beyondPalette = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
                                                          fixtures::Idat({0, 1, 2}, 3), fixtures::Iend()});
     QTest::newRow("PNG pixel beyond its palette") << answer(beyondPalette, "image/png") << stored(beyondPalette)
                                                   << damaged;
     // 1025 x 1024 one-bit pixels in a few hundred bytes: over the window's bound.
-    const qr::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
-                                                fixtures::Idat(qr::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
+    const payload::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
+                                                fixtures::Idat(payload::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
     QTest::newRow("PNG of 1025 x 1024") << answer(wide, "image/png") << stored(wide) << tooLarge;
     // Larger than any picture is decoded: too large as well, not damaged.
-    const qr::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
-                                                      fixtures::Idat(qr::Bytes(7500, 0), 7500), fixtures::Iend()});
+    const payload::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
+                                                      fixtures::Idat(payload::Bytes(7500, 0), 7500), fixtures::Iend()});
     QTest::newRow("PNG claiming 60000 x 60000") << answer(beyondSide, "image/png") << stored(beyondSide) << tooLarge;
     // Two hundred bytes that would decode to 192 MiB: refused, not shown.
-    const qr::Bytes flat(3 * 16 * 16, 0x80);
-    const qr::Bytes bomb = fixtures::JpegClaiming(
+    const payload::Bytes flat(3 * 16 * 16, 0x80);
+    const payload::Bytes bomb = fixtures::JpegClaiming(
         fixtures::JpegFile(16, 16, fixtures::JpegColour::Rgb, flat, fixtures::JpegCoding::Arithmetic), 8192, 8192);
     QTest::newRow("JPEG bomb 8192 x 8192") << answer(bomb, "image/jpeg") << stored(bomb) << tooLarge;
     QTest::newRow("connection reset") << Answer{"HTTP/1.0 200 OK\r\n", Answer::Ending::Reset} << QByteArray()
@@ -495,7 +495,7 @@ void TestGenerate::failedFetches() {
 void TestGenerate::unreachableHostEmptiesPicture() {
     showSamplePicture();
     testsupport::RefusingPort nobody;
-    MainWindow window(platform_, qr::ServiceRoute{.baseAddress = nobody.baseAddress()});
+    MainWindow window(platform_, client::ServiceRoute{.baseAddress = nobody.baseAddress()});
     Find<PictureBox>(window, "图片框1")->setPicture(Find<PictureBox>(*window_, "图片框1")->picture());
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
     QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
@@ -504,7 +504,7 @@ void TestGenerate::unreachableHostEmptiesPicture() {
 }
 
 void TestGenerate::stalledServiceNamed() {
-    qr::ServiceRoute service{.baseAddress = server_->baseAddress()};
+    client::ServiceRoute service{.baseAddress = server_->baseAddress()};
     service.limits.totalTimeoutMs = 300;
     MainWindow window(platform_, service);
     server_->enqueue(Answer{"", Answer::Ending::Stall});

@@ -37,7 +37,7 @@ const std::string kPayload = "复制 copy 码\r\n";
 // Whether the PNG is `side` square and holds the payload, and nothing else, in
 // zxing-cpp and zbar.
 bool ReadsAsPayload(const QByteArray& png, int side) {
-    const auto image = save::DecodeImage(qr::Bytes(png.begin(), png.end()));
+    const auto image = picture::DecodeImage(payload::Bytes(png.begin(), png.end()));
     return image && image->width == side && image->height == side && testsupport::ReadsInBoth(*image, kPayload);
 }
 
@@ -107,7 +107,7 @@ void TestPictureExport::init() {
     platform_ = FakePlatform();
     server_ = std::make_unique<FixtureServer>();
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     picture_ = Find<PictureBox>(*window_, "图片框1");

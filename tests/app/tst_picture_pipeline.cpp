@@ -32,7 +32,7 @@ private slots:
 
 void TestPicturePipeline::hostileAnswers_data() {
     // clang-format off
-    QTest::addColumn<save::Image>("answer");
+    QTest::addColumn<picture::Image>("answer");
     QTest::addColumn<bool>("checked");  // whether zxing-cpp gets through it within its budget
     const std::vector<testsupport::NamedPicture> hostile = testsupport::HostilePictures();
     for (std::size_t i = 0; i < hostile.size(); ++i)
@@ -44,7 +44,7 @@ void TestPicturePipeline::hostileAnswers_data() {
 // or as not checked when a decoder ran out of its budget; it stays shown, and
 // a save says so beside its completion.
 void TestPicturePipeline::hostileAnswers() {
-    QFETCH(save::Image, answer);
+    QFETCH(picture::Image, answer);
     QFETCH(bool, checked);
     generate("a b码", Png(answer));
     const std::string text = checked ? kMismatch : std::string(kUncheckedText);
@@ -91,10 +91,10 @@ void TestPicturePipeline::boxDrawsProvenModules() {
     auto* box = Find<PictureBox>(*window_, "图片框1");
     const QImage shown = box->grab(box->contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
     const auto grid =
-        qr::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
+        proof::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
-    QCOMPARE(ToQImage(save::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
+    QCOMPARE(ToQImage(picture::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
 }
 
 // Modules of 3 and 4 pixels, which zbar reads and zxing-cpp 1.4 does not: the

@@ -21,7 +21,7 @@ private slots:
 void TestSavedSizes::everySavedSizeScans_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<save::Image>("answer");
+    QTest::addColumn<picture::Image>("answer");
     QTest::addColumn<int>("modules");
     QTest::newRow("672 bytes") << QByteArray::fromStdString(Chinese672())
                                << testsupport::ServicePicture(Chinese672()) << 89;
@@ -40,7 +40,7 @@ void TestSavedSizes::everySavedSizeScans_data() {
 // the one named up, where modules may be a pixel uneven.
 void TestSavedSizes::everySavedSizeScans() {
     QFETCH(QByteArray, payload);
-    QFETCH(save::Image, answer);
+    QFETCH(picture::Image, answer);
     QFETCH(int, modules);
     generate(payload.toStdString(), Png(answer));
     QVERIFY(platform_.messages.empty());

@@ -12,7 +12,7 @@
 
 namespace fixtures {
 
-using qr::Bytes;
+using payload::Bytes;
 
 struct PngChunk {
     std::string type;
@@ -59,9 +59,9 @@ struct JpegSegment {
 std::optional<std::vector<JpegSegment>> ReadJpegSegments(const Bytes& jpeg);
 
 // An image of width x height from 0xRRGGBB values, row by row.
-save::Image MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels);
+picture::Image MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels);
 // Black square modules of `moduleSize` pixels in a fixed random pattern.
-save::Image QrLikeImage(int size, int moduleSize);
+picture::Image QrLikeImage(int size, int moduleSize);
 
 // Redirects file descriptor 2 into a temporary file until Finish(), which
 // returns what was printed. When the redirection cannot be set up, Finish()

@@ -11,7 +11,7 @@
 using fixtures::Bytes;
 
 Q_DECLARE_METATYPE(Bytes)
-Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(picture::Image)
 
 namespace {
 
@@ -28,7 +28,7 @@ unsigned U16Big(const Bytes& bytes, std::size_t at) {
 }
 
 // Six distinct colours on an odd width, so padding and row order show.
-save::Image ThreeByTwo() {
+picture::Image ThreeByTwo() {
     return fixtures::MakeImage(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x405060, 0x708090});
 }
 
@@ -48,8 +48,8 @@ class TestImageCodec : public QObject {
 
 private slots:
     void jpegStructure() {
-        const save::Image image = fixtures::QrLikeImage(37, 4);
-        const std::optional<Bytes> jpeg = save::EncodeImage(image, save::ImageFormat::Jpeg);
+        const picture::Image image = fixtures::QrLikeImage(37, 4);
+        const std::optional<Bytes> jpeg = picture::EncodeImage(image, picture::ImageFormat::Jpeg);
         QVERIFY(jpeg);
         const auto segments = fixtures::ReadJpegSegments(*jpeg);
         QVERIFY(segments);
@@ -107,7 +107,7 @@ private slots:
             QVERIFY2(differs, qPrintable(QString("Huffman table 0x%1 is the standard one").arg(id, 2, 16)));
 
         // Quality 100 keeps black and white modules within a few levels.
-        const std::optional<save::Image> decoded = save::DecodeImage(*jpeg);
+        const std::optional<picture::Image> decoded = picture::DecodeImage(*jpeg);
         QVERIFY(decoded);
         QCOMPARE(decoded->width, 37);
         QCOMPARE(decoded->height, 37);
@@ -116,13 +116,13 @@ private slots:
     }
 
     void pngStructure_data() {
-        QTest::addColumn<save::Image>("image");
+        QTest::addColumn<picture::Image>("image");
         QTest::newRow("3x2 colours") << ThreeByTwo();
         QTest::newRow("QR-like 37x37") << fixtures::QrLikeImage(37, 4);
     }
     void pngStructure() {
-        QFETCH(save::Image, image);
-        const std::optional<Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
+        QFETCH(picture::Image, image);
+        const std::optional<Bytes> png = picture::EncodeImage(image, picture::ImageFormat::Png);
         QVERIFY(png);
         const auto chunks = fixtures::ReadPngChunks(*png);
         QVERIFY(chunks);
@@ -142,13 +142,13 @@ private slots:
         QCOMPARE(ihdr[11], 0);  // filter method
         QCOMPARE(ihdr[12], 1);  // Adam7
 
-        const std::optional<save::Image> decoded = save::DecodeImage(*png);
+        const std::optional<picture::Image> decoded = picture::DecodeImage(*png);
         QVERIFY(decoded);
         QCOMPARE(decoded->rgb, image.rgb);
     }
 
     void bmpStructure() {
-        const std::optional<Bytes> bmp = save::EncodeImage(ThreeByTwo(), save::ImageFormat::Bmp);
+        const std::optional<Bytes> bmp = picture::EncodeImage(ThreeByTwo(), picture::ImageFormat::Bmp);
         QVERIFY(bmp);
         // clang-format off
         const Bytes expected = {
@@ -251,7 +251,7 @@ private slots:
         QFETCH(int, tolerance);
         fixtures::StderrCapture stderrCapture;
         std::string error;
-        const std::optional<save::Image> image = save::DecodeImage(source, &error);
+        const std::optional<picture::Image> image = picture::DecodeImage(source, &error);
         QCOMPARE(QString::fromStdString(stderrCapture.Finish()), QString());
         QVERIFY2(image, error.c_str());
         QCOMPARE(QSize(image->width, image->height), size);
@@ -278,7 +278,7 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QSize, size);
         QFETCH(bool, decoded);
-        QCOMPARE(std::int64_t{size.width()} * size.height() <= save::kMaxDecodedPixels, decoded);
+        QCOMPARE(std::int64_t{size.width()} * size.height() <= picture::kMaxDecodedPixels, decoded);
         const auto width = static_cast<std::size_t>(size.width());
         const auto height = static_cast<std::size_t>(size.height());
         Bytes file;
@@ -294,39 +294,39 @@ private slots:
             file = fixtures::JpegClaiming(flat, size.width(), size.height());
         }
         std::string error;
-        const std::optional<save::Image> image = save::DecodeImage(file, &error);
+        const std::optional<picture::Image> image = picture::DecodeImage(file, &error);
         QVERIFY2(image.has_value() == decoded, error.c_str());
         if (image) QCOMPARE(QSize(image->width, image->height), size);
     }
 
     void scaleNearest_data() {
-        QTest::addColumn<save::Image>("source");
+        QTest::addColumn<picture::Image>("source");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<save::Image>("scaled");
-        const save::Image twoByTwo = fixtures::MakeImage(2, 2, {1, 2, 3, 4});
+        QTest::addColumn<picture::Image>("scaled");
+        const picture::Image twoByTwo = fixtures::MakeImage(2, 2, {1, 2, 3, 4});
         QTest::newRow("double") << twoByTwo << QSize(4, 4)
                                 << fixtures::MakeImage(4, 4, {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4});
         QTest::newRow("same size") << twoByTwo << QSize(2, 2) << twoByTwo;
         QTest::newRow("stretch one side") << twoByTwo << QSize(3, 1) << fixtures::MakeImage(3, 1, {3, 4, 4});
         QTest::newRow("shrink samples centres")
             << fixtures::MakeImage(4, 1, {1, 2, 3, 4}) << QSize(2, 1) << fixtures::MakeImage(2, 1, {2, 4});
-        QTest::newRow("zero width") << twoByTwo << QSize(0, 2) << save::Image{};
-        QTest::newRow("too large") << twoByTwo << QSize(save::kMaxImageDimension + 1, 2) << save::Image{};
-        QTest::newRow("malformed source") << save::Image{2, 2, {1, 2, 3}} << QSize(2, 2) << save::Image{};
+        QTest::newRow("zero width") << twoByTwo << QSize(0, 2) << picture::Image{};
+        QTest::newRow("too large") << twoByTwo << QSize(picture::kMaxImageDimension + 1, 2) << picture::Image{};
+        QTest::newRow("malformed source") << picture::Image{2, 2, {1, 2, 3}} << QSize(2, 2) << picture::Image{};
     }
     void scaleNearest() {
-        QFETCH(save::Image, source);
+        QFETCH(picture::Image, source);
         QFETCH(QSize, size);
-        QFETCH(save::Image, scaled);
-        const save::Image result = save::ScaleNearest(source, size.width(), size.height());
+        QFETCH(picture::Image, scaled);
+        const picture::Image result = picture::ScaleNearest(source, size.width(), size.height());
         QCOMPARE(QSize(result.width, result.height), QSize(scaled.width, scaled.height));
         QCOMPARE(result.rgb, scaled.rgb);
     }
 
     void encodeRefusesMalformedImages() {
         std::string error;
-        for (const save::Image& image : {save::Image{}, save::Image{2, 2, {1, 2, 3}}}) {
-            QVERIFY(!save::EncodeImage(image, save::ImageFormat::Png, &error));
+        for (const picture::Image& image : {picture::Image{}, picture::Image{2, 2, {1, 2, 3}}}) {
+            QVERIFY(!picture::EncodeImage(image, picture::ImageFormat::Png, &error));
             QVERIFY(!error.empty());
         }
     }

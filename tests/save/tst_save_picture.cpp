@@ -45,7 +45,7 @@ const QString kSavedName = "2016年12月30日21时5分2秒二维码文件.";
 
 // A picture as the service delivers it: a small PNG of modules.
 Bytes Picture(int size = 60) {
-    return *save::EncodeImage(fixtures::QrLikeImage(size, 4), save::ImageFormat::Png);
+    return *picture::EncodeImage(fixtures::QrLikeImage(size, 4), picture::ImageFormat::Png);
 }
 
 save::SaveRequest Request(const QString& folder, const QString& format, const QString& width = "300") {
@@ -96,7 +96,7 @@ void WriteText(const QString& path, const QByteArray& contents) {
 
 QSize DecodedSize(const QString& path) {
     const QByteArray contents = Contents(path);
-    const std::optional<save::Image> image = save::DecodeImage(Bytes(contents.begin(), contents.end()));
+    const std::optional<picture::Image> image = picture::DecodeImage(Bytes(contents.begin(), contents.end()));
     return image ? QSize(image->width, image->height) : QSize();
 }
 
@@ -288,9 +288,9 @@ private slots:
         using fixtures::PngFile;
         QTest::addColumn<Bytes>("picture");
         const Bytes png = Picture();
-        const Bytes jpeg = *save::EncodeImage(fixtures::QrLikeImage(60, 4), save::ImageFormat::Jpeg);
-        const Bytes bmp = *save::EncodeImage(fixtures::QrLikeImage(60, 4), save::ImageFormat::Bmp);
-        const Bytes smallJpeg = *save::EncodeImage(fixtures::QrLikeImage(16, 4), save::ImageFormat::Jpeg);
+        const Bytes jpeg = *picture::EncodeImage(fixtures::QrLikeImage(60, 4), picture::ImageFormat::Jpeg);
+        const Bytes bmp = *picture::EncodeImage(fixtures::QrLikeImage(60, 4), picture::ImageFormat::Bmp);
+        const Bytes smallJpeg = *picture::EncodeImage(fixtures::QrLikeImage(16, 4), picture::ImageFormat::Jpeg);
         const Bytes smallProgressiveJpeg =
             fixtures::JpegFile(16, 16, fixtures::JpegColour::Grey, Bytes(256, 0x80), fixtures::JpegCoding::Progressive);
         // The largest size allowed, claimed by a file of about a hundred bytes
@@ -349,7 +349,7 @@ private slots:
         QFETCH(Bytes, picture);
         fixtures::StderrCapture stderrCapture;
         std::string error;
-        const bool decoded = save::DecodeImage(picture, &error).has_value();
+        const bool decoded = picture::DecodeImage(picture, &error).has_value();
         save::SaveRequest request = Request(folder_->path(), "png");
         request.picture = picture;
         Clock clock;
