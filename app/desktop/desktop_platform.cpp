@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QUrl>
 
+namespace app {
+
 namespace {
 
 // Qt's own dialog, listing local folders only, in the window's font, which
@@ -78,3 +80,5 @@ std::tm DesktopPlatform::now() {
     localtime_r(&seconds, &local);
     return local;
 }
+
+}  // namespace app

@@ -21,6 +21,8 @@
 
 #include <new>
 
+namespace app {
+
 namespace {
 
 // The picture as copy and drag hand it on, and its PNG bytes.
@@ -178,3 +180,5 @@ bool PictureExport::eventFilter(QObject* watched, QEvent* event) {
     default: return false;
     }
 }
+
+}  // namespace app

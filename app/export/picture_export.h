@@ -15,11 +15,14 @@
 #include <variant>
 #include <vector>
 
-class DragFolder;
-class Platform;
 class QAction;
 class QMenu;
 class QMimeData;
+
+namespace app {
+
+class DragFolder;
+class Platform;
 class PictureBox;
 
 // The picture a copy or a drag takes away, or why there is none, and what
@@ -92,3 +95,5 @@ private:
     std::vector<std::string> dragNotes_;
     std::optional<QPoint> pressedAt_;
 };
+
+}  // namespace app

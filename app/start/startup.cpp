@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+namespace app {
+
 namespace {
 
 // Runs `work` once the event loop has nothing left to do after the first
@@ -120,3 +122,5 @@ int RunQrGenerator(int& argc, char** argv) {
     });
     return app.exec();
 }
+
+}  // namespace app

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 bool IsFocusStop(const QWidget& widget) {
     return ((widget.focusPolicy() & Qt::TabFocus) || qobject_cast<const RadioBox*>(&widget)) && widget.isEnabled() &&
            !widget.focusProxy();
@@ -233,3 +235,5 @@ void PopUpMenu(QMenu& menu, const QPoint& globalPos, bool byKey) {
     menu.setFocus(Qt::PopupFocusReason);
     if (byKey) menu.setActiveAction(menu.actions().constFirst());
 }
+
+}  // namespace app

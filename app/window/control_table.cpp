@@ -3,6 +3,8 @@
 #include "app/window/control_names.h"
 #include "payload/pages.h"
 
+namespace app {
+
 namespace {
 
 using K = ControlKind;
@@ -86,3 +88,5 @@ constexpr ControlRow kControls[] = {
 std::span<const ControlRow> ControlTable() {
     return kControls;
 }
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include "picture/image_file.h"
 
+namespace app {
+
 namespace {
 
 std::string_view FolderReason(client::FolderCheck check) {
@@ -65,3 +67,5 @@ std::string GenerateFailedMessage(const client::ServiceReply& reply) {
     if (!cause.empty()) message.append("\n").append(cause);
     return message;
 }
+
+}  // namespace app

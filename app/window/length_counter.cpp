@@ -2,6 +2,8 @@
 
 #include "payload/encoding.h"
 
+namespace app {
+
 std::size_t CountCodePageBytes(std::string_view utf8) {
     return payload::WideToMultiByte(payload::MultiByteToWide(utf8, payload::kSystemCodePage),
                                     payload::CodePage::Gb18030)
@@ -19,3 +21,5 @@ CounterColour CounterColourFor(std::size_t bytes) {
     if (bytes < kRecommendedTextBytes) return CounterColour::Black;
     return CounterColour::Unchanged;
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 // The byte count the text page recommends at most (the counter's "/600"):
 // above it the counter turns red.
 inline constexpr std::size_t kRecommendedTextBytes = 600;
@@ -21,3 +23,5 @@ enum class CounterColour { Black, Red, Unchanged };
 
 // Red above 600 bytes, black below; exactly 600 keeps the colour it had.
 CounterColour CounterColourFor(std::size_t bytes);
+
+}  // namespace app

@@ -31,6 +31,8 @@
 #include <new>
 #include <variant>
 
+namespace app {
+
 namespace {
 
 const QKeySequence kCopyPictureKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
@@ -248,3 +250,5 @@ void MainWindow::SaveQrImage() {
     }
     platform_.messageBox(message.text, message.flags, message.title);
 }
+
+}  // namespace app

@@ -14,6 +14,8 @@
 
 class QAbstractButton;
 
+namespace app {
+
 // The fixed-size window with every control of the control table, wired to the
 // handlers below; each shows at most one message box, through `platform`,
 // which must outlive the window.
@@ -84,3 +86,5 @@ private:
     proof::PictureProof shownProof_;  // what reading the last fetched picture back proved
     WindowControls controls_{};
 };
+
+}  // namespace app

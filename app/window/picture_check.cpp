@@ -1,5 +1,7 @@
 #include "app/window/picture_check.h"
 
+namespace app {
+
 proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
                                  const std::function<bool()>& keepWaiting, const std::string& readerProgram) {
     if (image.isNull()) return {};
@@ -9,3 +11,5 @@ proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
     return proof::ProvePicture(readerProgram, rgb.constBits(), rgb.width(), rgb.height(),
                                static_cast<int>(rgb.bytesPerLine()), payload, keepWaiting);
 }
+
+}  // namespace app

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 // proof::ProvePicture on `image` for `payload` (its bytes exactly), run by
 // `readerProgram` (each process of it proof::kReaderCpuSeconds, 1 s;
 // `keepWaiting` asked while it runs): Proven with the modules to draw, or
@@ -18,3 +20,5 @@
 proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
                                  const std::function<bool()>& keepWaiting = {},
                                  const std::string& readerProgram = proof::PictureReaderProgram());
+
+}  // namespace app

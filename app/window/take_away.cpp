@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace app {
+
 namespace {
 
 std::string SizeText(int width, int height) {
@@ -69,3 +71,5 @@ save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const proof::P
     }
     return outcome.message;
 }
+
+}  // namespace app

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace app {
+
 // What the user is told of a picture that does not read back as the payload:
 // in a box of its own when it comes, and as a note on what is taken away.
 inline constexpr std::string_view kMismatchText = "二维码图片与输入的内容不一致，请不要使用这张图片！";
@@ -55,3 +57,5 @@ TakenPicture PictureToTakeAway(const payload::Bytes& picture, std::string_view w
 // its TakeAwayNotes.
 save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const proof::PictureProof& proof,
                                        const std::function<std::tm()>& now);
+
+}  // namespace app

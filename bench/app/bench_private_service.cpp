@@ -30,7 +30,7 @@ double median(std::vector<double> values) {
 }
 
 // Milliseconds of one generate; negative when it showed no picture.
-double TimedGenerate(MainWindow& window, const FakePlatform& platform) {
+double TimedGenerate(app::MainWindow& window, const FakePlatform& platform) {
     const auto before = Clock::now();
     window.GenerateTextQr();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
@@ -49,7 +49,7 @@ bool RunGenerates(bool wake, int warmRuns, Timings& timings) {
             client::PrivateServiceFor({.runtimeDir = runtime.path().toStdString()}, testsupport::ServiceProgramPath())};
     if (wake) client::WakeService(service);
     FakePlatform platform;
-    MainWindow window(platform, service);
+    app::MainWindow window(platform, service);
     window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"))->setPlainText(QString(40, u'码'));
     timings.first.push_back(TimedGenerate(window, platform));
     for (int i = 0; i < warmRuns; ++i)

@@ -68,28 +68,28 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     stepDone();
     QApplication app(argc, argv);
     stepDone();
-    InstallChineseTranslations(app);
+    app::InstallChineseTranslations(app);
     stepDone();
     const client::ServiceRoute desktopRoute = client::DesktopServiceRoute();
     const client::WindowPresence presence(desktopRoute);
     stepDone();
     // The captions' faces, regular and bold (group box titles), Chinese and
     // Latin: the font database is read with the first.
-    QFont font = LayoutFont(QApplication::font());
+    QFont font = app::LayoutFont(QApplication::font());
     for (const bool bold : {false, true}) {
         font.setBold(bold);
         QFontMetrics(font).horizontalAdvance(QStringLiteral("生成的二维码 wifi"));
     }
     stepDone();
     FakePlatform platform;
-    MainWindow window(platform, client::ServiceRoute{.baseAddress = serviceBase});
+    app::MainWindow window(platform, client::ServiceRoute{.baseAddress = serviceBase});
     stepDone();
     window.show();
-    CentreOnPrimaryScreen(window);
+    app::CentreOnPrimaryScreen(window);
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     stepDone();
     const double shownMs = stepsMs.back();
-    QApplication::setWindowIcon(AppIcon());
+    QApplication::setWindowIcon(app::AppIcon());
     stepDone();
     client::WakeService(desktopRoute);
     stepDone();

@@ -87,10 +87,10 @@ void WritePictures(const std::string& folder, const Payload& payload, const std:
     const payload::Bytes shown = ServiceAnswer(payload.plan);
     const std::optional<picture::Image> decoded = picture::DecodeImage(shown);
     if (!decoded) throw std::runtime_error("the service's picture does not decode");
-    const proof::PictureProof proof = CheckPicture(ToQImage(*decoded), text);
+    const proof::PictureProof proof = app::CheckPicture(app::ToQImage(*decoded), text);
     if (!proof.matches()) throw std::runtime_error(payload.name + ": the service's picture does not read back");
     for (const std::string& side : sides) {
-        const TakenPicture taken = PictureToTakeAway(shown, side, side, proof);
+        const app::TakenPicture taken = app::PictureToTakeAway(shown, side, side, proof);
         const auto* image = std::get_if<picture::Image>(&taken.image);
         if (!image) throw std::runtime_error(payload.name + " at " + side + ": no picture");
         const std::optional<payload::Bytes> png = picture::EncodeImage(*image, picture::ImageFormat::Png);

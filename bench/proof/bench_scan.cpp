@@ -102,7 +102,8 @@ const char* VerdictName(const proof::PictureProof& proof) {
 }
 
 picture::Image Smoothed(const picture::Image& image, int side) {
-    return testsupport::FromQImage(ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return testsupport::FromQImage(
+        app::ToQImage(image).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 std::string Sides(const std::vector<int>& sides) {
@@ -139,14 +140,14 @@ void ReadBackCost(const std::vector<Case>& corpus) {
                 "module grid", "zxing-cpp alone", "zbar alone");
     for (const Case& c : corpus) {
         const picture::Image shown = ServicePicture(c.payload);
-        const QImage qimage = ToQImage(shown);
+        const QImage qimage = app::ToQImage(shown);
         proof::PictureProof proof;
         std::optional<proof::SymbolGrid> grid;
         std::vector<proof::FoundSymbol> zxing, zbar;
         std::vector<double> cpu;
         const double checkMs = MedianMs(21, [&] {
             const double before = ChildrenCpuMs();
-            proof = CheckPicture(qimage, c.payload);
+            proof = app::CheckPicture(qimage, c.payload);
             cpu.push_back(ChildrenCpuMs() - before);
         });
         std::nth_element(cpu.begin(), cpu.begin() + cpu.size() / 2, cpu.end());
@@ -178,7 +179,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
     for (const Case& c : corpus) {
         const picture::Image shown = ServicePicture(c.payload);
         const payload::Bytes png = testsupport::PngBytes(shown);
-        const proof::PictureProof proof = CheckPicture(ToQImage(shown), c.payload);
+        const proof::PictureProof proof = app::CheckPicture(app::ToQImage(shown), c.payload);
         if (!proof.matrix) {
             std::printf("%-18s no module matrix proven\n", c.name);
             continue;
@@ -250,9 +251,9 @@ void RealPictures(const std::vector<Case>& corpus) {
             int proven = 0;
             double worst = 0;
             for (const picture::Image& picture : kind.pictures) {
-                const QImage shown = ToQImage(picture);
+                const QImage shown = app::ToQImage(picture);
                 proof::PictureProof proof;
-                worst = std::max(worst, WallMs([&] { proof = CheckPicture(shown, c.payload); }));
+                worst = std::max(worst, WallMs([&] { proof = app::CheckPicture(shown, c.payload); }));
                 proven += proof.matches();
             }
             std::printf("%-18s %-34s %3d/%-3zu %9.1f %8zu\n", c.name, kind.name.c_str(), proven, kind.pictures.size(),
@@ -268,11 +269,11 @@ void Hostile() {
     for (const testsupport::NamedPicture& c : testsupport::HostilePictures()) {
         const payload::Bytes png = testsupport::PngBytes(c.picture);
         double checkMs = 0, saveMs = 0;
-        const QImage shown = ToQImage(c.picture);
+        const QImage shown = app::ToQImage(c.picture);
         proof::PictureProof proof;
         for (int run = 0; run < 3; ++run) {
-            checkMs = std::max(checkMs, WallMs([&] { proof = CheckPicture(shown, "payload"); }));
-            saveMs = std::max(saveMs, WallMs([&] { PictureToTakeAway(png, "4096", "4096", proof); }));
+            checkMs = std::max(checkMs, WallMs([&] { proof = app::CheckPicture(shown, "payload"); }));
+            saveMs = std::max(saveMs, WallMs([&] { app::PictureToTakeAway(png, "4096", "4096", proof); }));
         }
         std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name.c_str(), checkMs, VerdictName(proof), saveMs);
     }
@@ -297,10 +298,11 @@ void HostileAnswers() {
     answers.push_back(
         {"honest, turned 5 degrees", "hello", testsupport::HonestTurnedPicture("hello"), proof::Verdict::Proven});
     for (const testsupport::HostileAnswer& answer : answers) {
-        const proof::PictureProof proof = CheckPicture(ToQImage(answer.picture), answer.payload);
+        const proof::PictureProof proof = app::CheckPicture(app::ToQImage(answer.picture), answer.payload);
         const picture::Image box =
             proof.matrix ? picture::DrawModuleMatrix(*proof.matrix, 198, 198) : to198(answer.picture);
-        const TakenPicture taken = PictureToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
+        const app::TakenPicture taken =
+            app::PictureToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
         std::printf("%-40s | %-9s | box: %s | taken: %s%s\n", answer.name.c_str(), VerdictName(proof),
                     Reading(box, answer.payload).c_str(),
                     Reading(std::get<picture::Image>(taken.image), answer.payload).c_str(),

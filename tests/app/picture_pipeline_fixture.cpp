@@ -31,7 +31,7 @@ bool ReadsInBoth(const QString& path, const std::string& payload) {
 void PicturePipelineFixture::init() {
     platform_ = FakePlatform();
     server_ = std::make_unique<FixtureServer>();
-    window_ = std::make_unique<MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
     folder_.emplace();
     platform_.folderToPick = folder_->path().toStdString();
     QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);

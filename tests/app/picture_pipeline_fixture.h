@@ -46,6 +46,6 @@ protected:
 
     FakePlatform platform_;
     std::unique_ptr<testsupport::FixtureServer> server_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
     std::optional<QTemporaryDir> folder_;
 };

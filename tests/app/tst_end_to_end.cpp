@@ -82,7 +82,7 @@ private slots:
 private:
     std::unique_ptr<testsupport::ServiceProcess> service_;
     FakePlatform platform_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
 };
 
 void TestEndToEnd::initTestCase() {
@@ -91,7 +91,8 @@ void TestEndToEnd::initTestCase() {
 
 void TestEndToEnd::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, client::ServiceRoute{.baseAddress = service_->baseAddress()});
+    window_ =
+        std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = service_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -133,7 +134,7 @@ void TestEndToEnd::pagesRoundTrip() {
 
     const auto picture = Generate(*window_, fields, button);
     QVERIFY(platform_.messages.empty());
-    QCOMPARE(Find<PictureBox>(*window_, "图片框1")->shownImage().size(), QSize(300, 300));
+    QCOMPARE(Find<app::PictureBox>(*window_, "图片框1")->shownImage().size(), QSize(300, 300));
     QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
 }
 
@@ -193,7 +194,7 @@ void TestEndToEnd::phoneCodesRoundTrip() {
     Fill(*window_, fields);
     QVERIFY(ChooseMenuEntry(*window_, button.toUtf8().constData(), entry));
     QVERIFY(platform_.messages.empty());
-    const auto picture = Find<PictureBox>(*window_, "图片框1")->picture();
+    const auto picture = Find<app::PictureBox>(*window_, "图片框1")->picture();
     QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
 }
 
@@ -215,7 +216,7 @@ void TestEndToEnd::phoneCodesParsedAsPhonesDo() {
     QVERIFY(ChooseMenuEntry(*window_, button.toUtf8().constData(), entry));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("picture.png"));
-    const auto picture = Find<PictureBox>(*window_, "图片框1")->picture();
+    const auto picture = Find<app::PictureBox>(*window_, "图片框1")->picture();
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(picture.data()), qint64(picture.size()));

@@ -59,7 +59,7 @@ PageControls PageControlsOf(testsupport::Page page) {
 
 // Clicks the button named `button`, or, with an `entry`, chooses that entry
 // of its menu with the mouse.
-void Press(MainWindow& window, const QString& button, const QString& entry) {
+void Press(app::MainWindow& window, const QString& button, const QString& entry) {
     if (entry.isEmpty())
         QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
     else
@@ -112,7 +112,7 @@ private:
 
     FakePlatform platform_;
     std::unique_ptr<FixtureServer> server_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
 };
 
 void TestGenerate::init() {
@@ -120,7 +120,7 @@ void TestGenerate::init() {
     server_ = std::make_unique<FixtureServer>();
     // Unless a test queues its own answer, the service's picture of the text.
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
 }
 
 void TestGenerate::cleanup() {
@@ -131,7 +131,7 @@ void TestGenerate::cleanup() {
 void TestGenerate::showSamplePicture() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
     window_->ShowQrImage({payload::RequestKind::Plain, ""});
-    QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
+    QVERIFY(!Find<app::PictureBox>(*window_, "图片框1")->shownImage().isNull());
     platform_.messages.clear();
 }
 
@@ -236,8 +236,8 @@ void TestGenerate::menuByKeyboard() {
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     Fill(*window_, fields);
-    window_->findChild<TabControl*>()->setCurrentIndex(page);
-    auto* menuButton = Find<MenuButton>(*window_, button.toUtf8().constData());
+    window_->findChild<app::TabControl*>()->setCurrentIndex(page);
+    auto* menuButton = Find<app::MenuButton>(*window_, button.toUtf8().constData());
     menuButton->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), menuButton);
     QTest::keyClick(menuButton, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -289,8 +289,8 @@ void TestGenerate::menuByMouseAndScreenReader() {
     Fill(*window_, fields);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->findChild<TabControl*>()->setCurrentIndex(page);
-    auto* menuButton = Find<MenuButton>(*window_, button.toUtf8().constData());
+    window_->findChild<app::TabControl*>()->setCurrentIndex(page);
+    auto* menuButton = Find<app::MenuButton>(*window_, button.toUtf8().constData());
     QCOMPARE(menuButton->toolTip(), tip);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menuButton);
     QCOMPARE(accessible->role(), QAccessible::Button);
@@ -329,13 +329,13 @@ void TestGenerate::menuByMouseAndScreenReader() {
 
 void TestGenerate::failedCheckKeepsPicture() {
     showSamplePicture();
-    const auto before = Find<PictureBox>(*window_, "图片框1")->picture();
+    const auto before = Find<app::PictureBox>(*window_, "图片框1")->picture();
     const int connections = server_->connectionCount();
     Fill(*window_, {"编辑框_文本="});
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
     QCOMPARE(platform_.messages.size(), size_t(1));
     QCOMPARE(server_->connectionCount(), connections);
-    QCOMPARE(Find<PictureBox>(*window_, "图片框1")->picture(), before);
+    QCOMPARE(Find<app::PictureBox>(*window_, "图片框1")->picture(), before);
 }
 
 void TestGenerate::textPageShowsFetchedPng() {
@@ -344,7 +344,7 @@ void TestGenerate::textPageShowsFetchedPng() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
 
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     const std::string png = testsupport::SamplePng();
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
     // Finder squares alone are no QR code of the text.
@@ -402,7 +402,7 @@ void TestGenerate::pictureOfOtherText() {
     Fill(*window_, fields);
     Press(*window_, button, entry);
 
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
     QVERIFY(!picture->shownImage().isNull());
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
@@ -420,7 +420,7 @@ void TestGenerate::inputDuringFetchDropped() {
     QCoreApplication::postEvent(text, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     // A key that is a shortcut reaches its action as a shortcut event, past
     // the key press.
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->actions().size(), 1);
     QAction* copy = picture->actions().front();
     QGuiApplication::clipboard()->clear();
@@ -486,7 +486,7 @@ void TestGenerate::failedFetches() {
     server_->enqueue(answer);
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
 
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(stored.begin(), stored.end()));
     QVERIFY(picture->shownImage().isNull());
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
@@ -495,10 +495,10 @@ void TestGenerate::failedFetches() {
 void TestGenerate::unreachableHostEmptiesPicture() {
     showSamplePicture();
     testsupport::RefusingPort nobody;
-    MainWindow window(platform_, client::ServiceRoute{.baseAddress = nobody.baseAddress()});
-    Find<PictureBox>(window, "图片框1")->setPicture(Find<PictureBox>(*window_, "图片框1")->picture());
+    app::MainWindow window(platform_, client::ServiceRoute{.baseAddress = nobody.baseAddress()});
+    Find<app::PictureBox>(window, "图片框1")->setPicture(Find<app::PictureBox>(*window_, "图片框1")->picture());
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
-    QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
+    QVERIFY(Find<app::PictureBox>(window, "图片框1")->picture().empty());
     const std::string message = kFailed + "\n无法连接二维码图片服务，请稍后再试。";
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
 }
@@ -506,10 +506,10 @@ void TestGenerate::unreachableHostEmptiesPicture() {
 void TestGenerate::stalledServiceNamed() {
     client::ServiceRoute service{.baseAddress = server_->baseAddress()};
     service.limits.totalTimeoutMs = 300;
-    MainWindow window(platform_, service);
+    app::MainWindow window(platform_, service);
     server_->enqueue(Answer{"", Answer::Ending::Stall});
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
-    QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
+    QVERIFY(Find<app::PictureBox>(window, "图片框1")->picture().empty());
     const std::string message = kFailed + "\n二维码图片服务没有响应，请稍后再试。";
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
 }

@@ -106,7 +106,7 @@ void TestGenerateFailure::causeLines() {
     QFETCH(QString, message);
     const client::ServiceReply reply{
         {payload::Bytes(body.begin(), body.end()), failure}, unavailable, path.toStdString(), check};
-    QCOMPARE(QString::fromStdString(GenerateFailedMessage(reply)), message);
+    QCOMPARE(QString::fromStdString(app::GenerateFailedMessage(reply)), message);
 }
 
 QTEST_APPLESS_MAIN(TestGenerateFailure)

@@ -107,7 +107,7 @@ void TestPictureCheck::checkPicture() {
     QFETCH(picture::Image, picture);
     QFETCH(QByteArray, payload);
     QFETCH(proof::Verdict, verdict);
-    const proof::PictureProof proof = CheckPicture(ToQImage(picture), payload.toStdString());
+    const proof::PictureProof proof = app::CheckPicture(app::ToQImage(picture), payload.toStdString());
     QCOMPARE(proof.verdict, verdict);
     QCOMPARE(proof.matrix.has_value(), verdict == proof::Verdict::Proven);
     if (verdict != proof::Verdict::Mismatch) QCOMPARE(proof.finished, verdict == proof::Verdict::Proven);
@@ -134,20 +134,20 @@ void TestPictureCheck::takenAway() {
     QFETCH(picture::Image, picture);
     QFETCH(QString, size);
     const payload::Bytes png = testsupport::PngBytes(picture);
-    const proof::PictureProof proof = CheckPicture(ToQImage(picture), kHello);
+    const proof::PictureProof proof = app::CheckPicture(app::ToQImage(picture), kHello);
 
-    const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), proof);
+    const app::TakenPicture taken = app::PictureToTakeAway(png, size.toStdString(), size.toStdString(), proof);
     const picture::Image& copied = std::get<picture::Image>(taken.image);
     if (proof.matches()) {
         QVERIFY(testsupport::ReadsInBoth(copied, kHello));
         QVERIFY(PureBlackAndWhite(copied));
         QCOMPARE(taken.notes, std::vector<std::string>{});
     } else {
-        QCOMPARE(taken.notes, std::vector<std::string>{kMismatchNote});
+        QCOMPARE(taken.notes, std::vector<std::string>{app::kMismatchNote});
     }
 
     QTemporaryDir folder;
-    const save::SaveMessage message = SavePictureWithNotes(
+    const save::SaveMessage message = app::SavePictureWithNotes(
         {.picture = png,
          .widthText = size.toStdString(),
          .heightText = size.toStdString(),
@@ -165,12 +165,12 @@ void TestPictureCheck::takenAway() {
         QVERIFY(testsupport::ReadsInBoth(*saved, kHello));
         QCOMPARE(saved->rgb, copied.rgb);
     } else {
-        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + kMismatchNote);
+        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + app::kMismatchNote);
     }
 }
 
 void TestPictureCheck::nullImage() {
-    QCOMPARE(CheckPicture(QImage(), ""), proof::PictureProof{});
+    QCOMPARE(app::CheckPicture(QImage(), ""), proof::PictureProof{});
 }
 
 // Without its reader program nothing is proven, and the check says why
@@ -196,23 +196,23 @@ void TestPictureCheck::readerMissing() {
     QFETCH(QString, program);
     QFETCH(bool, missing);
     const proof::PictureProof proof =
-        CheckPicture(ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
+        app::CheckPicture(app::ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
     QCOMPARE(proof.verdict, proof::Verdict::Unchecked);
     QCOMPARE(proof.readerMissing, missing);
     QCOMPARE(proof.matrix.has_value(), false);
-    QCOMPARE(UnprovenText(proof), missing ? kReaderMissingText : kUncheckedText);
+    QCOMPARE(app::UnprovenText(proof), missing ? app::kReaderMissingText : app::kUncheckedText);
 }
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
 // than its size needs is no image.
 void TestPictureCheck::toQImage() {
     const picture::Image image{2, 1, {255, 0, 0, 0, 0, 255}};
-    const QImage converted = ToQImage(image);
+    const QImage converted = app::ToQImage(image);
     QCOMPARE(converted.size(), QSize(2, 1));
     QCOMPARE(converted.pixelColor(0, 0), QColor(255, 0, 0));
     QCOMPARE(converted.pixelColor(1, 0), QColor(0, 0, 255));
-    QVERIFY(ToQImage(picture::Image{2, 2, image.rgb}).isNull());
-    QVERIFY(ToQImage(picture::Image{}).isNull());
+    QVERIFY(app::ToQImage(picture::Image{2, 2, image.rgb}).isNull());
+    QVERIFY(app::ToQImage(picture::Image{}).isNull());
 }
 
 void TestPictureCheck::takeAwayNotes_data() {
@@ -224,7 +224,7 @@ void TestPictureCheck::takeAwayNotes_data() {
 
     // 21 modules and a quiet zone of 2: three pixels a module from 75 on.
     const proof::PictureProof matrix = MatrixProof(21);
-    const QString small = QString::fromStdString(MayNotScanNote(75));
+    const QString small = QString::fromStdString(app::MayNotScanNote(75));
     QTest::newRow("three pixels a module") << matrix << 75 << false << QStringList();
     QTest::newRow("larger") << matrix << 4096 << false << QStringList();
     // Files of two-pixel modules read back, and do not scan once printed.
@@ -232,18 +232,18 @@ void TestPictureCheck::takeAwayNotes_data() {
     QTest::newRow("one pixel a module") << matrix << 30 << false << QStringList{small};
     QTest::newRow("89 modules at 300") << MatrixProof(89) << 300 << false << QStringList();
     QTest::newRow("89 modules at 278") << MatrixProof(89) << 278 << false
-                                       << QStringList{QString::fromStdString(MayNotScanNote(279))};
+                                       << QStringList{QString::fromStdString(app::MayNotScanNote(279))};
     QTest::newRow("size replaced") << matrix << 300 << true
                                    << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。"};
     // Never only the note on the size for a picture not proven.
     const proof::PictureProof mismatch{proof::Verdict::Mismatch, {}, true};
     QTest::newRow("mismatch, readable or not") << mismatch << 20 << false
-                                               << QStringList{QString::fromStdString(kMismatchNote)};
+                                               << QStringList{QString::fromStdString(app::kMismatchNote)};
     QTest::newRow("mismatch, size replaced") << mismatch << 300 << true
-        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(kMismatchNote)};
-    QTest::newRow("unchecked") << proof::PictureProof{} << 20 << false << QStringList{QString::fromUtf8(kUncheckedNote)};
+        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(app::kMismatchNote)};
+    QTest::newRow("unchecked") << proof::PictureProof{} << 20 << false << QStringList{QString::fromUtf8(app::kUncheckedNote)};
     QTest::newRow("reader missing") << proof::PictureProof{.readerMissing = true} << 300 << false
-                                    << QStringList{QString::fromUtf8(kReaderMissingNote)};
+                                    << QStringList{QString::fromUtf8(app::kReaderMissingNote)};
     // clang-format on
 }
 
@@ -253,10 +253,10 @@ void TestPictureCheck::takeAwayNotes() {
     QFETCH(bool, sizeReplaced);
     QFETCH(QStringList, notes);
     QStringList told;
-    for (const std::string& note : TakeAwayNotes(proof, {side, side}, sizeReplaced))
+    for (const std::string& note : app::TakeAwayNotes(proof, {side, side}, sizeReplaced))
         told << QString::fromStdString(note);
     QCOMPARE(told, notes);
-    QCOMPARE(NoteLines({"a", "b"}), "\na\nb");
+    QCOMPARE(app::NoteLines({"a", "b"}), "\na\nb");
 }
 
 QTEST_MAIN(TestPictureCheck)

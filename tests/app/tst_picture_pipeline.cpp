@@ -47,10 +47,10 @@ void TestPicturePipeline::hostileAnswers() {
     QFETCH(picture::Image, answer);
     QFETCH(bool, checked);
     generate("a b码", Png(answer));
-    const std::string text = checked ? kMismatch : std::string(kUncheckedText);
+    const std::string text = checked ? kMismatch : std::string(app::kUncheckedText);
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}}));
-    QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
-    const std::string note = checked ? kMismatchLine : std::string(kUncheckedNote);
+    QVERIFY(!Find<app::PictureBox>(*window_, "图片框1")->shownImage().isNull());
+    const std::string note = checked ? kMismatchLine : std::string(app::kUncheckedNote);
     const ShownMessage saved{kSaved + "\n" + note, msgbox::kInformationIcon, "温馨提示"};
     QCOMPARE(save(QStringLiteral("300")), saved);
     QVERIFY(QFileInfo::exists(savedFile()));
@@ -66,7 +66,8 @@ void TestPicturePipeline::windowLivesWhileChecking() {
     timer.start(10);
     generate("a b码", Png(testsupport::FinderPatternGrid(512, 64)));
     QVERIFY(ticks > 0);
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(kUncheckedText), msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(app::kUncheckedText), msgbox::kStopIcon, "错误"}}));
 }
 
 void TestPicturePipeline::boxDrawsProvenModules_data() {
@@ -88,13 +89,13 @@ void TestPicturePipeline::boxDrawsProvenModules() {
     QFETCH(QByteArray, answer);
     generate(payload.toStdString(), answer.toStdString());
     QVERIFY(platform_.messages.empty());
-    auto* box = Find<PictureBox>(*window_, "图片框1");
+    auto* box = Find<app::PictureBox>(*window_, "图片框1");
     const QImage shown = box->grab(box->contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
     const auto grid =
         proof::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
-    QCOMPARE(ToQImage(picture::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
+    QCOMPARE(app::ToQImage(picture::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
 }
 
 // Modules of 3 and 4 pixels, which zbar reads and zxing-cpp 1.4 does not: the

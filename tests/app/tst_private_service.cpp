@@ -39,7 +39,7 @@ mode_t ModeOf(const QString& path) {
 
 // What the picture box holds after one press of the text page's button;
 // nullopt when it holds nothing.
-std::optional<std::string> GenerateText(MainWindow& window, const QString& text) {
+std::optional<std::string> GenerateText(app::MainWindow& window, const QString& text) {
     const auto picture = Generate(window, {"编辑框_文本=" + text}, "按钮1");
     if (picture.empty()) return std::nullopt;
     return testsupport::DecodeQrImage(picture);
@@ -114,7 +114,7 @@ private:
     std::vector<std::string> otherSockets_;  // services elsewhere than socketPath() to end
     client::ServiceRoute service_;
     FakePlatform platform_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
 };
 
 void TestPrivateService::init() {
@@ -123,7 +123,7 @@ void TestPrivateService::init() {
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
     useServiceProgram(testsupport::ServiceProgramPath());
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
 }
 
 void TestPrivateService::cleanup() {
@@ -156,7 +156,7 @@ bool TestPrivateService::replaceFile(const std::string& path) {
 
 std::string TestPrivateService::failedMessage(client::ServiceFailure failure, const std::string& path,
                                               client::FolderCheck check) {
-    return GenerateFailedMessage(client::ServiceReply{{{}, client::FetchFailure::NotSent}, failure, path, check});
+    return app::GenerateFailedMessage(client::ServiceReply{{{}, client::FetchFailure::NotSent}, failure, path, check});
 }
 
 std::unique_ptr<QProcess> TestPrivateService::startService(const QStringList& extraArgs) {
@@ -178,7 +178,7 @@ void TestPrivateService::generateStartsOneSharedService() {
     QCOMPARE(GenerateText(*window_, "second"), std::optional<std::string>("second"));
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
     FakePlatform otherPlatform;
-    MainWindow otherWindow(otherPlatform, service_);
+    app::MainWindow otherWindow(otherPlatform, service_);
     QCOMPARE(GenerateText(otherWindow, "another window"), std::optional<std::string>("another window"));
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
 }
@@ -297,13 +297,13 @@ void TestPrivateService::idleServiceEnds() {
 void TestPrivateService::replacedServiceProgramIsNotUsed() {
     useServiceProgram(copyServiceProgram("qr-image-service"));
     QVERIFY(!service_.privateService->program.empty());
-    MainWindow before(platform_, service_);
+    app::MainWindow before(platform_, service_);
     QCOMPARE(GenerateText(before, "old"), std::optional<std::string>("old"));
     const pid_t old = testsupport::ServerPid(socketPath());
     QVERIFY(old > 0);
 
     QVERIFY(replaceFile(service_.privateService->program));
-    MainWindow after(platform_, service_);
+    app::MainWindow after(platform_, service_);
     QCOMPARE(GenerateText(after, "new"), std::optional<std::string>("new"));
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
     const pid_t current = testsupport::ServerPid(socketPath());
@@ -324,7 +324,7 @@ void TestPrivateService::serviceEndsWhenItsProgramGoes_data() {
 void TestPrivateService::serviceEndsWhenItsProgramGoes() {
     QFETCH(bool, removed);
     useServiceProgram(copyServiceProgram("qr-image-service"));
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "old"), std::optional<std::string>("old"));
     const pid_t old = testsupport::ServerPid(socketPath());
     QVERIFY(old > 0);
@@ -354,7 +354,7 @@ void TestPrivateService::updatedWindowKeepsGenerating() {
     const std::string windowProgram = copyServiceProgram("qrgen");
     useServiceProgram(copyServiceProgram("qr-image-service"));
     service_.privateService->windowProgram = rendezvous::ProgramAt(windowProgram);
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "before the update"), std::optional<std::string>("before the update"));
     const pid_t old = testsupport::ServerPid(socketPath());
     QVERIFY(old > 0);
@@ -392,14 +392,14 @@ void TestPrivateService::installationsKeepTheirOwnServices() {
         const std::string socket = client::SocketPathIn(route.privateService->folder);
         otherSockets_.push_back(socket);
         FakePlatform platform;
-        MainWindow window(platform, route);
+        app::MainWindow window(platform, route);
         QCOMPARE(GenerateText(window, "start"), std::optional<std::string>("start"));
         services.push_back(testsupport::ServerPid(socket));
         QVERIFY(services.back() > 0);
     }
     FakePlatform platform;
-    MainWindow firstWindow(platform, first);
-    MainWindow secondWindow(platform, second);
+    app::MainWindow firstWindow(platform, first);
+    app::MainWindow secondWindow(platform, second);
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(GenerateText(firstWindow, "first"), std::optional<std::string>("first"));
         QCOMPARE(GenerateText(secondWindow, "second"), std::optional<std::string>("second"));
@@ -422,7 +422,7 @@ void TestPrivateService::folderIsChosenOncePerWindow() {
     QVERIFY(folder().startsWith(runtime_->filePath("cache/")));
     const client::WindowPresence presence(service_);
     QVERIFY(presence.held());
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "first"), std::optional<std::string>("first"));
     const pid_t pid = testsupport::ServerPid(socketPath());
     QVERIFY(pid > 0);
@@ -439,7 +439,7 @@ void TestPrivateService::serviceEndsAfterTheLastWindow() {
     service_.privateService->idleExitSeconds = 1;
     auto presence = std::make_unique<client::WindowPresence>(service_);
     QVERIFY(presence->held());
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "kept"), std::optional<std::string>("kept"));
     const pid_t pid = testsupport::ServerPid(socketPath());
     QVERIFY(pid > 0);
@@ -484,7 +484,7 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
         QCOMPARE(chmod(path.toLocal8Bit().constData(), mode_t(mode)), 0);
     }
     useServiceProgram(path.toStdString());
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
 
     // As a session's subreaper that collects its orphans only now and then.
     if (slowReaper) QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -524,7 +524,7 @@ void TestPrivateService::otherAccountCannotBlockTheFallback() {
     const client::ServiceFolder folder = client::MakeServiceFolder(service_.privateService->folder);
     QCOMPARE(int(folder.check), int(client::FolderCheck::Private));
     otherSockets_.push_back(client::SocketPathIn(folder.path));
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
 
     QCOMPARE(GenerateText(*window_, "not blocked"), std::optional<std::string>("not blocked"));
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});

@@ -28,7 +28,7 @@ const std::string kForeign = "https://evil.example/pay";
 // What a picture box of the window's size shows of a picture it holds
 // unproven: the picture stretched as the box stretches it.
 picture::Image BoxShows(const picture::Image& picture) {
-    PictureBox box;
+    app::PictureBox box;
     box.setGeometry(0, 0, 200, 200);
     const payload::Bytes png = testsupport::PngBytes(picture);
     box.setPicture(png);
@@ -80,18 +80,18 @@ void TestProvenPicture::answers() {
     QFETCH(picture::Image, answer);
     QFETCH(QByteArray, payload);
     QFETCH(proof::Verdict, verdict);
-    auto* box = Find<PictureBox>(*window_, "图片框1");
+    auto* box = Find<app::PictureBox>(*window_, "图片框1");
     // Stored, not yet proven: whatever the answer holds, none of it is seen.
     std::optional<picture::Image> whileProving;
-    connect(box, &PictureBox::pictureChanged, this,
+    connect(box, &app::PictureBox::pictureChanged, this,
             [&] { whileProving = testsupport::FromQImage(box->grab(box->contentsRect()).toImage()); });
     generate(payload.toStdString(), Png(answer));
     QVERIFY(whileProving);
     QVERIFY(std::all_of(whileProving->rgb.begin(), whileProving->rgb.end(),
                         [&](std::uint8_t v) { return v == whileProving->rgb.front(); }));
     const bool proven = verdict == proof::Verdict::Proven;
-    const std::string text = verdict == proof::Verdict::Mismatch ? kMismatch : std::string(kUncheckedText);
-    const std::string note = verdict == proof::Verdict::Mismatch ? kMismatchLine : std::string(kUncheckedNote);
+    const std::string text = verdict == proof::Verdict::Mismatch ? kMismatch : std::string(app::kUncheckedText);
+    const std::string note = verdict == proof::Verdict::Mismatch ? kMismatchLine : std::string(app::kUncheckedNote);
     const std::vector<ShownMessage> told =
         proven ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}};
     QCOMPARE(platform_.messages, told);
@@ -105,7 +105,7 @@ void TestProvenPicture::answers() {
     platform_.messages.clear();
     SetContent(Find(*window_, "编辑框1"), QStringLiteral("300"));
     QGuiApplication::clipboard()->clear();
-    box->findChild<PictureExport*>()->copyAction()->trigger();
+    box->findChild<app::PictureExport*>()->copyAction()->trigger();
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
     const QByteArray png = copied->data(QStringLiteral("image/png"));
@@ -116,7 +116,7 @@ void TestProvenPicture::answers() {
         QVERIFY2(testsupport::ReadsInBoth(*copy, payload.toStdString()), Reading(*copy).c_str());
         QVERIFY(PureBlackAndWhite(*copy));
     } else {
-        QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(kCopiedText) + "\n" + note,
+        QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(app::kCopiedText) + "\n" + note,
                                                                  msgbox::kInformationIcon, "温馨提示"}}));
     }
 

@@ -27,7 +27,7 @@ inline picture::Image JpegRoundTrip(const picture::Image& image, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    ToQImage(image).save(&buffer, "JPG", quality);
+    app::ToQImage(image).save(&buffer, "JPG", quality);
     return *picture::DecodeImage(payload::Bytes(bytes.begin(), bytes.end()));
 }
 
