@@ -33,7 +33,7 @@ struct SaveRequest {
     std::string heightText;                       // 编辑框2
     std::string folder;                           // 编辑框3, exactly as the folder picker set it
     std::string format;                           // SaveFormat: "jpg", "png", "bmp" or ""
-    const proof::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when reading it back proved it
+    const proof::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when the proof found it
 };
 
 // The one message box a save ends with; flags as msgbox/msgbox.h gives them.

@@ -14,7 +14,7 @@
 #include "app/window/control_table.h"
 #include "app/window/generate_failure.h"
 #include "app/window/length_counter.h"
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 #include "app/window/program_end.h"
 #include "app/window/take_away.h"
 #include "picture/module_layout.h"
@@ -179,7 +179,7 @@ void MainWindow::GenerateWifiJoinQr() {
 void MainWindow::ShowQrImage(const payload::PagePlan& plan) {
     client::ServiceReply reply;
     {
-        // The fetch and the read-back run on this thread: the window repaints
+        // The fetch and the proof run on this thread: the window repaints
         // meanwhile, and takes no input.
         BusyWhileFetching busy;
         const auto keepWaiting = [&busy] { return busy.keepWaiting(); };
@@ -189,7 +189,7 @@ void MainWindow::ShowQrImage(const payload::PagePlan& plan) {
         // A copy: the failure message names what is wrong with the bytes.
         // The box shows nothing of it while it is being proven.
         controls_.picture->setPicture(reply.fetched.body);
-        shownProof_ = CheckPicture(controls_.picture->shownImage(), payload::SymbolText(plan), keepWaiting);
+        shownProof_ = ProveShownPicture(controls_.picture->shownImage(), payload::SymbolText(plan), keepWaiting);
         if (EndRequested()) return;
         if (shownProof_.matches())
             showProvenModules();
@@ -200,7 +200,7 @@ void MainWindow::ShowQrImage(const payload::PagePlan& plan) {
     // user hears of it just as of an empty answer.
     if (controls_.picture->shownImage().isNull())
         platform_.messageBox(GenerateFailedMessage(reply), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
-    // The service is trusted no further than its picture reads back.
+    // The service is trusted no further than its picture is proven.
     else if (!shownProof_.matches())
         platform_.messageBox(std::string(UnprovenText(shownProof_)), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));

@@ -46,7 +46,7 @@ public:
     void GenerateWifiJoinQr();
 
     // Fetches the plan's RequestUrl and stores the bytes as the picture; a
-    // picture proven to read back as the plan's SymbolText (CheckPicture) is
+    // picture proven to hold the plan's SymbolText (ProveShownPicture) is
     // shown as its proven modules, and the user is told when the bytes are no
     // picture or one not proven.
     void ShowQrImage(const payload::PagePlan& plan);

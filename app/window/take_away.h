@@ -17,16 +17,16 @@
 
 namespace app {
 
-// What the user is told of a picture that does not read back as the payload:
+// What the user is told of a picture proven not to hold the payload:
 // in a box of its own when it comes, and as a note on what is taken away.
 inline constexpr std::string_view kMismatchText = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 inline const std::string kMismatchNote = "注意：" + std::string(kMismatchText);
-// What the user is told of a picture whose reading back was cut short by its
+// What the user is told of a picture whose proof was cut short by its
 // time or memory limit: nothing is proven either way.
 inline constexpr std::string_view kUncheckedText =
     "二维码图片未能核对：读图没能在限定的时间和内存内完成，无法确认图片与输入的内容一致，请不要使用这张图片。";
 inline constexpr std::string_view kUncheckedNote = "注意：二维码图片未能核对，无法确认它与输入的内容一致。";
-// What the user is told of a picture that could not be read back at all, the
+// What the user is told of a picture that could not be proven either way, the
 // reader program being missing or broken: in a box, and as a note.
 inline constexpr std::string_view kReaderMissingText =
     "二维码生成器安装不完整：读图程序 qr-picture-reader 无法运行，二维码图片未经核对，请重新安装。";

@@ -11,7 +11,7 @@
 // line "<payload> <side> <note>" for every note the user would be given.
 // Exit status 1, with a line on stderr, when a picture cannot be made.
 #include "app/widgets/qt_image.h"
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
 #include "payload/pages.h"
 #include "payload/request.h"
@@ -87,7 +87,7 @@ void WritePictures(const std::string& folder, const Payload& payload, const std:
     const payload::Bytes shown = ServiceAnswer(payload.plan);
     const std::optional<picture::Image> decoded = picture::DecodeImage(shown);
     if (!decoded) throw std::runtime_error("the service's picture does not decode");
-    const proof::PictureProof proof = app::CheckPicture(app::ToQImage(*decoded), text);
+    const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(*decoded), text);
     if (!proof.matches()) throw std::runtime_error(payload.name + ": the service's picture does not read back");
     for (const std::string& side : sides) {
         const app::TakenPicture taken = app::PictureToTakeAway(shown, side, side, proof);

@@ -24,7 +24,7 @@
 // scaling, the way pictures were scaled before the module matrix.
 #include <sys/resource.h>
 #include "app/widgets/qt_image.h"
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
 #include "picture/image.h"
 #include "picture/module_layout.h"
@@ -134,7 +134,7 @@ std::vector<Case> Corpus() {
             {"672 bytes Chinese", chinese672}};
 }
 
-void ReadBackCost(const std::vector<Case>& corpus) {
+void ProofCost(const std::vector<Case>& corpus) {
     std::printf("1. reading the service's 300 x 300 picture back: median of 21 runs, ms\n\n");
     std::printf("%-18s %5s | %-26s | %-16s | %-16s | %-16s\n", "payload", "bytes", "window check: wall, cpu",
                 "module grid", "zxing-cpp alone", "zbar alone");
@@ -147,7 +147,7 @@ void ReadBackCost(const std::vector<Case>& corpus) {
         std::vector<double> cpu;
         const double checkMs = MedianMs(21, [&] {
             const double before = ChildrenCpuMs();
-            proof = app::CheckPicture(qimage, c.payload);
+            proof = app::ProveShownPicture(qimage, c.payload);
             cpu.push_back(ChildrenCpuMs() - before);
         });
         std::nth_element(cpu.begin(), cpu.begin() + cpu.size() / 2, cpu.end());
@@ -179,7 +179,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
     for (const Case& c : corpus) {
         const picture::Image shown = ServicePicture(c.payload);
         const payload::Bytes png = testsupport::PngBytes(shown);
-        const proof::PictureProof proof = app::CheckPicture(app::ToQImage(shown), c.payload);
+        const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(shown), c.payload);
         if (!proof.matrix) {
             std::printf("%-18s no module matrix proven\n", c.name);
             continue;
@@ -253,7 +253,7 @@ void RealPictures(const std::vector<Case>& corpus) {
             for (const picture::Image& picture : kind.pictures) {
                 const QImage shown = app::ToQImage(picture);
                 proof::PictureProof proof;
-                worst = std::max(worst, WallMs([&] { proof = app::CheckPicture(shown, c.payload); }));
+                worst = std::max(worst, WallMs([&] { proof = app::ProveShownPicture(shown, c.payload); }));
                 proven += proof.matches();
             }
             std::printf("%-18s %-34s %3d/%-3zu %9.1f %8zu\n", c.name, kind.name.c_str(), proven, kind.pictures.size(),
@@ -272,7 +272,7 @@ void Hostile() {
         const QImage shown = app::ToQImage(c.picture);
         proof::PictureProof proof;
         for (int run = 0; run < 3; ++run) {
-            checkMs = std::max(checkMs, WallMs([&] { proof = app::CheckPicture(shown, "payload"); }));
+            checkMs = std::max(checkMs, WallMs([&] { proof = app::ProveShownPicture(shown, "payload"); }));
             saveMs = std::max(saveMs, WallMs([&] { app::PictureToTakeAway(png, "4096", "4096", proof); }));
         }
         std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name.c_str(), checkMs, VerdictName(proof), saveMs);
@@ -298,7 +298,7 @@ void HostileAnswers() {
     answers.push_back(
         {"honest, turned 5 degrees", "hello", testsupport::HonestTurnedPicture("hello"), proof::Verdict::Proven});
     for (const testsupport::HostileAnswer& answer : answers) {
-        const proof::PictureProof proof = app::CheckPicture(app::ToQImage(answer.picture), answer.payload);
+        const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(answer.picture), answer.payload);
         const picture::Image box =
             proof.matrix ? picture::DrawModuleMatrix(*proof.matrix, 198, 198) : to198(answer.picture);
         const app::TakenPicture taken =
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<Case> corpus = Corpus();
     const auto wanted = [only](int table) { return only == 0 || only == table; };
-    if (wanted(1)) ReadBackCost(corpus);
+    if (wanted(1)) ProofCost(corpus);
     if (wanted(2)) Sweep(corpus, before);
     if (wanted(3)) RealPictures(corpus);
     if (wanted(4)) Hostile();

@@ -1,4 +1,4 @@
-// Pictures the read-back and the scalers meet: the service's own at other
+// Pictures the proof and the scalers meet: the service's own at other
 // sizes, what other services answer (nearest-neighbour scalings with uneven
 // modules, turned pictures), hostile ones made to keep a decoder busy, and
 // ones made to pass as one text and be seen or taken away as another.

@@ -1,5 +1,5 @@
 // Pictures as they come back from Qt's own encoders and painting, for the
-// read-back's tests and benchmark. Header only: it needs Qt and the window
+// proof's tests and benchmark. Header only: it needs Qt and the window
 // library.
 #pragma once
 

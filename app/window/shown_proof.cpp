@@ -1,8 +1,8 @@
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 
 namespace app {
 
-proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
+proof::PictureProof ProveShownPicture(const QImage& image, std::string_view payload,
                                  const std::function<bool()>& keepWaiting, const std::string& readerProgram) {
     if (image.isNull()) return {};
     // Qt gives a null image when memory runs out.

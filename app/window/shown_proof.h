@@ -17,7 +17,7 @@ namespace app {
 // `readerProgram` (each process of it proof::kReaderCpuSeconds, 1 s;
 // `keepWaiting` asked while it runs): Proven with the modules to draw, or
 // Mismatch, or Unchecked. Unchecked too for a null image. Never throws.
-proof::PictureProof CheckPicture(const QImage& image, std::string_view payload,
+proof::PictureProof ProveShownPicture(const QImage& image, std::string_view payload,
                                  const std::function<bool()>& keepWaiting = {},
                                  const std::string& readerProgram = proof::PictureReaderProgram());
 

@@ -1,7 +1,7 @@
-// Proving pictures: the bounded read-back of what the service answered, and
+// Proving pictures: the bounded proof of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
 #include "app/widgets/qt_image.h"
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
@@ -40,12 +40,12 @@ bool PureBlackAndWhite(const picture::Image& image) {
 
 }  // namespace
 
-class TestPictureCheck : public QObject {
+class TestShownProof : public QObject {
     Q_OBJECT
 
 private slots:
-    void checkPicture_data();
-    void checkPicture();
+    void proveShownPicture_data();
+    void proveShownPicture();
     void takenAway_data();
     void takenAway();
     void nullImage();
@@ -56,7 +56,7 @@ private slots:
     void takeAwayNotes();
 };
 
-void TestPictureCheck::checkPicture_data() {
+void TestShownProof::proveShownPicture_data() {
     // clang-format off
     QTest::addColumn<picture::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
@@ -103,17 +103,17 @@ void TestPictureCheck::checkPicture_data() {
     // clang-format on
 }
 
-void TestPictureCheck::checkPicture() {
+void TestShownProof::proveShownPicture() {
     QFETCH(picture::Image, picture);
     QFETCH(QByteArray, payload);
     QFETCH(proof::Verdict, verdict);
-    const proof::PictureProof proof = app::CheckPicture(app::ToQImage(picture), payload.toStdString());
+    const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(picture), payload.toStdString());
     QCOMPARE(proof.verdict, verdict);
     QCOMPARE(proof.matrix.has_value(), verdict == proof::Verdict::Proven);
     if (verdict != proof::Verdict::Mismatch) QCOMPARE(proof.finished, verdict == proof::Verdict::Proven);
 }
 
-void TestPictureCheck::takenAway_data() {
+void TestShownProof::takenAway_data() {
     QTest::addColumn<picture::Image>("picture");
     QTest::addColumn<QString>("size");
     QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(kHello, 9, kForeign, 0, 255) << "300";
@@ -130,11 +130,11 @@ void TestPictureCheck::takenAway_data() {
 // What a copy, a drag (PictureToTakeAway) and a save (SavePictureWithNotes)
 // hand out reads as the payload in both decoders, drawn in pure black and
 // white; or the user is told it does not match. Never a silent other code.
-void TestPictureCheck::takenAway() {
+void TestShownProof::takenAway() {
     QFETCH(picture::Image, picture);
     QFETCH(QString, size);
     const payload::Bytes png = testsupport::PngBytes(picture);
-    const proof::PictureProof proof = app::CheckPicture(app::ToQImage(picture), kHello);
+    const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(picture), kHello);
 
     const app::TakenPicture taken = app::PictureToTakeAway(png, size.toStdString(), size.toStdString(), proof);
     const picture::Image& copied = std::get<picture::Image>(taken.image);
@@ -169,14 +169,14 @@ void TestPictureCheck::takenAway() {
     }
 }
 
-void TestPictureCheck::nullImage() {
-    QCOMPARE(app::CheckPicture(QImage(), ""), proof::PictureProof{});
+void TestShownProof::nullImage() {
+    QCOMPARE(app::ProveShownPicture(QImage(), ""), proof::PictureProof{});
 }
 
 // Without its reader program nothing is proven, and the check says why
 // rather than calling the picture wrong; a reader that runs and says nothing
 // has checked nothing either.
-void TestPictureCheck::readerMissing_data() {
+void TestShownProof::readerMissing_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("missing");
     QTest::newRow("no such program") << "/nonexistent/qr-picture-reader" << true;
@@ -192,11 +192,11 @@ void TestPictureCheck::readerMissing_data() {
     QTest::newRow("says nothing") << "/bin/true" << false;
 }
 
-void TestPictureCheck::readerMissing() {
+void TestShownProof::readerMissing() {
     QFETCH(QString, program);
     QFETCH(bool, missing);
     const proof::PictureProof proof =
-        app::CheckPicture(app::ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
+        app::ProveShownPicture(app::ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
     QCOMPARE(proof.verdict, proof::Verdict::Unchecked);
     QCOMPARE(proof.readerMissing, missing);
     QCOMPARE(proof.matrix.has_value(), false);
@@ -205,7 +205,7 @@ void TestPictureCheck::readerMissing() {
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
 // than its size needs is no image.
-void TestPictureCheck::toQImage() {
+void TestShownProof::toQImage() {
     const picture::Image image{2, 1, {255, 0, 0, 0, 0, 255}};
     const QImage converted = app::ToQImage(image);
     QCOMPARE(converted.size(), QSize(2, 1));
@@ -215,7 +215,7 @@ void TestPictureCheck::toQImage() {
     QVERIFY(app::ToQImage(picture::Image{}).isNull());
 }
 
-void TestPictureCheck::takeAwayNotes_data() {
+void TestShownProof::takeAwayNotes_data() {
     // clang-format off
     QTest::addColumn<proof::PictureProof>("proof");
     QTest::addColumn<int>("side");
@@ -247,7 +247,7 @@ void TestPictureCheck::takeAwayNotes_data() {
     // clang-format on
 }
 
-void TestPictureCheck::takeAwayNotes() {
+void TestShownProof::takeAwayNotes() {
     QFETCH(proof::PictureProof, proof);
     QFETCH(int, side);
     QFETCH(bool, sizeReplaced);
@@ -259,5 +259,5 @@ void TestPictureCheck::takeAwayNotes() {
     QCOMPARE(app::NoteLines({"a", "b"}), "\na\nb");
 }
 
-QTEST_MAIN(TestPictureCheck)
-#include "tst_picture_check.moc"
+QTEST_MAIN(TestShownProof)
+#include "tst_shown_proof.moc"
