@@ -1,4 +1,4 @@
-#include "service/window_lock.h"
+#include "service/window_lock_watch.h"
 
 #include "rendezvous/lock_file.h"
 
@@ -7,11 +7,11 @@
 
 namespace service {
 
-WindowLock::~WindowLock() {
+WindowLockWatch::~WindowLockWatch() {
     release();
 }
 
-bool WindowLock::takeUnlessWindowOpen() {
+bool WindowLockWatch::takeUnlessWindowOpen() {
     if (fd_ >= 0) return true;
     const rendezvous::LockAttempt attempt = rendezvous::TryLockFileAt(path_, LOCK_EX);
     // A file that is no longer at the path was just replaced by a window
@@ -21,12 +21,12 @@ bool WindowLock::takeUnlessWindowOpen() {
     return true;
 }
 
-void WindowLock::release() {
+void WindowLockWatch::release() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
 }
 
-void WindowLock::removeWithFolder() {
+void WindowLockWatch::removeWithFolder() {
     if (fd_ < 0) return;
     unlink(path_.c_str());
     // Fails, as it should, while anything else is left in it.
