@@ -10,7 +10,7 @@
 #include "app/window/main_window.h"
 #include "client/fetch.h"
 #include "client/private_service.h"
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 #include "save/atomic_write.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ int RunQrGenerator(int& argc, char** argv) {
 
     // Counted as open from here on, the window keeps the service running.
     const client::ServiceRoute service = client::DesktopServiceRoute();
-    const client::WindowPresence presence(service);
+    const client::WindowLock windowLock(service);
 
     DesktopPlatform platform;
     std::unique_ptr<MainWindow> window;

@@ -13,7 +13,7 @@
 #include "app/start/startup.h"
 #include "app/window/main_window.h"
 #include "client/private_service.h"
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/service_process.h"
@@ -71,7 +71,7 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     app::InstallChineseTranslations(app);
     stepDone();
     const client::ServiceRoute desktopRoute = client::DesktopServiceRoute();
-    const client::WindowPresence presence(desktopRoute);
+    const client::WindowLock windowLock(desktopRoute);
     stepDone();
     // The captions' faces, regular and bold (group box titles), Chinese and
     // Latin: the font database is read with the first.

@@ -4,7 +4,7 @@
 // has its own runtime folder and ends every service it caused.
 #include "app/window/generate_failure.h"
 #include "client/service_folder.h"
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 #include "rendezvous/unix_address.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
@@ -420,8 +420,8 @@ void TestPrivateService::folderIsChosenOncePerWindow() {
             {.runtimeDir = run.toStdString(), .cacheDir = runtime_->filePath("cache").toStdString()},
             testsupport::ServiceProgramPath())};
     QVERIFY(folder().startsWith(runtime_->filePath("cache/")));
-    const client::WindowPresence presence(service_);
-    QVERIFY(presence.held());
+    const client::WindowLock windowLock(service_);
+    QVERIFY(windowLock.held());
     window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "first"), std::optional<std::string>("first"));
     const pid_t pid = testsupport::ServerPid(socketPath());
@@ -437,8 +437,8 @@ void TestPrivateService::folderIsChosenOncePerWindow() {
 // ends soon after the last one closes, leaving nothing in the runtime folder.
 void TestPrivateService::serviceEndsAfterTheLastWindow() {
     service_.privateService->idleExitSeconds = 1;
-    auto presence = std::make_unique<client::WindowPresence>(service_);
-    QVERIFY(presence->held());
+    auto windowLock = std::make_unique<client::WindowLock>(service_);
+    QVERIFY(windowLock->held());
     window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "kept"), std::optional<std::string>("kept"));
     const pid_t pid = testsupport::ServerPid(socketPath());
@@ -446,7 +446,7 @@ void TestPrivateService::serviceEndsAfterTheLastWindow() {
     QTest::qWait(3000);
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
 
-    presence.reset();
+    windowLock.reset();
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::ServerPid(socketPath()), pid_t(-1), kWaitLimitMs);
     QVERIFY(testsupport::KillAndWait(pid, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder()), kWaitLimitMs);

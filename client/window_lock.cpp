@@ -1,4 +1,4 @@
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 
 #include "client/service_folder.h"
 #include "rendezvous/lock_file.h"
@@ -21,7 +21,7 @@ constexpr auto kLockPoll = std::chrono::milliseconds(5);
 
 }  // namespace
 
-WindowPresence::WindowPresence(const ServiceRoute& route) {
+WindowLock::WindowLock(const ServiceRoute& route) {
     if (!route.privateService) return;
     const auto deadline = Clock::now() + kLockWait;
     do {
@@ -37,7 +37,7 @@ WindowPresence::WindowPresence(const ServiceRoute& route) {
     } while (Clock::now() < deadline);
 }
 
-WindowPresence::~WindowPresence() {
+WindowLock::~WindowLock() {
     if (fd_ < 0) return;
     close(fd_);
     // Exclusive means no other window is open. A service still holding its
