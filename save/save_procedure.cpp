@@ -28,9 +28,9 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 // Decoding, scaling and encoding may each need memory in proportion to the
 // picture or the chosen size; the write is reached only with the file whole.
 SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format, const std::string& path) {
-    auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.matrix);
-    if (const auto* failure = std::get_if<PictureFailure>(&image))
-        return FailureOutcome(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
+    auto image = ImageToSave(request.picture, request.widthText, request.heightText, request.matrix);
+    if (const auto* failure = std::get_if<ImageFailure>(&image))
+        return FailureOutcome(std::string(*failure == ImageFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
     const picture::Image& picture = std::get<picture::Image>(image);
     // Only memory can make encoding a well-formed image fail.
     const std::optional<payload::Bytes> encoded = picture::EncodeImage(picture, format);
@@ -44,18 +44,18 @@ SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format
 
 }  // namespace
 
-std::variant<picture::Image, PictureFailure> PictureToSave(const payload::Bytes& picture, std::string_view widthText,
+std::variant<picture::Image, ImageFailure> ImageToSave(const payload::Bytes& picture, std::string_view widthText,
                                                            std::string_view heightText,
                                                            const proof::ModuleMatrix* matrix) {
     std::optional<picture::Image> image = picture::DecodeImage(picture);
-    if (!image) return PictureFailure::NotAnImage;
+    if (!image) return ImageFailure::NotAnImage;
     const PictureSize size =
         RequestedPictureSize(widthText, heightText).value_or(PictureSize{image->width, image->height});
     if (matrix && matrix->isWellFormed())
         image = picture::DrawModuleMatrix(*matrix, size.width, size.height);
     else if (size.width != image->width || size.height != image->height)
         image = picture::ScaleNearest(*image, size.width, size.height);
-    if (image->width == 0) return PictureFailure::OutOfMemory;
+    if (image->width == 0) return ImageFailure::OutOfMemory;
     return std::move(*image);
 }
 

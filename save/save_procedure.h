@@ -16,13 +16,13 @@
 
 namespace save {
 
-// Why no picture could be made to take away.
-enum class PictureFailure { NotAnImage, OutOfMemory };
+// Why no image could be made to take away.
+enum class ImageFailure { NotAnImage, OutOfMemory };
 
-// What a save, copy or drag takes away, at RequestedPictureSize or else the
+// The image a save, copy or drag takes away, at RequestedPictureSize or else the
 // decoded size: `matrix` by DrawModuleMatrix, else the picture by ScaleNearest.
 // NotAnImage when DecodeImage reads nothing; OutOfMemory without memory.
-std::variant<picture::Image, PictureFailure> PictureToSave(const payload::Bytes& picture, std::string_view widthText,
+std::variant<picture::Image, ImageFailure> ImageToSave(const payload::Bytes& picture, std::string_view widthText,
                                                            std::string_view heightText,
                                                            const proof::ModuleMatrix* matrix = nullptr);
 
@@ -74,7 +74,7 @@ struct SaveOutcome {
 };
 
 // The checks in order (picture, width text, folder, format "jpg", "png" or
-// "bmp"), then PictureToSave encoded and written atomically to SavedFilePath,
+// "bmp"), then ImageToSave encoded and written atomically to SavedFilePath,
 // `now` called once: that file alone, only on kSavedText. Every failure, memory
 // too (kOutOfMemoryText), comes with msgbox::kStopIcon and msgbox::kErrorTitle.
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now);

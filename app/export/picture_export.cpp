@@ -33,9 +33,9 @@ struct Encoded {
 
 // Nothing when there is no picture, or when memory ran out: `outOfMemory`
 // is set then.
-std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
-    if (const auto* failure = std::get_if<save::PictureFailure>(&taken.image)) {
-        outOfMemory = *failure == save::PictureFailure::OutOfMemory;
+std::optional<Encoded> Encode(TakenImage& taken, bool& outOfMemory) {
+    if (const auto* failure = std::get_if<save::ImageFailure>(&taken.image)) {
+        outOfMemory = *failure == save::ImageFailure::OutOfMemory;
         return std::nullopt;
     }
     auto& image = std::get<picture::Image>(taken.image);
@@ -62,7 +62,7 @@ std::unique_ptr<QMimeData> PictureMimeData(const picture::Image& image, const pa
     return data;
 }
 
-PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture)
+PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<TakenImage()> picture)
     : QObject(box),
       box_(box),
       platform_(platform),
@@ -102,7 +102,7 @@ void PictureExport::copyToClipboard() {
     std::vector<std::string> notes;
     bool outOfMemory = false;
     try {
-        TakenPicture taken = picture_();
+        TakenImage taken = picture_();
         notes = std::move(taken.notes);
         const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
         std::unique_ptr<QMimeData> data = encoded ? PictureMimeData(encoded->image, encoded->png) : nullptr;
@@ -121,7 +121,7 @@ QMimeData* PictureExport::dragData() {
     dragNotes_.clear();
     bool outOfMemory = false;
     try {
-        TakenPicture taken = picture_();
+        TakenImage taken = picture_();
         const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
         if (encoded) {
             if (auto data = PictureMimeData(encoded->image, encoded->png, writeDragFile(encoded->png))) {

@@ -25,10 +25,10 @@ class DragFolder;
 class Platform;
 class PictureBox;
 
-// The picture a copy or a drag takes away, or why there is none, and what
+// The image a copy or a drag takes away, or why there is none, and what
 // the user is to be told about it, a line a note.
-struct TakenPicture {
-    std::variant<picture::Image, save::PictureFailure> image;
+struct TakenImage {
+    std::variant<picture::Image, save::ImageFailure> image;
     std::vector<std::string> notes;
 };
 
@@ -60,7 +60,7 @@ inline constexpr std::string_view kDragFailedText = "拖出失败！内存不足
 class PictureExport : public QObject {
     Q_OBJECT
 public:
-    PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture);
+    PictureExport(PictureBox* box, Platform& platform, std::function<TakenImage()> picture);
     ~PictureExport() override;
 
     // The context menu and its one entry, "复制图片", greyed while open over
@@ -88,7 +88,7 @@ private:
 
     PictureBox* box_;
     Platform& platform_;
-    std::function<TakenPicture()> picture_;
+    std::function<TakenImage()> picture_;
     QMenu* menu_;
     QAction* copy_;
     std::unique_ptr<DragFolder> dragFolder_;

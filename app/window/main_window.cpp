@@ -90,7 +90,7 @@ void MainWindow::wireEvents() {
     connect(controls_.save, &QPushButton::clicked, this, &MainWindow::SaveQrImage);
     // Copy and drag out the picture as a save at the size boxes' size would write it.
     auto* exporter = new PictureExport(controls_.picture, platform_, [this] {
-        return PictureToTakeAway(controls_.picture->picture(), EditBoxText(controls_.width),
+        return ImageToTakeAway(controls_.picture->picture(), EditBoxText(controls_.width),
                                  EditBoxText(controls_.height), shownProof_);
     });
     // The picture box is no focus stop: its copy is reached from every

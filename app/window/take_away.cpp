@@ -49,9 +49,9 @@ std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::P
     return notes;
 }
 
-TakenPicture PictureToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
+TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const proof::PictureProof& proof) {
-    TakenPicture taken{save::PictureToSave(picture, widthText, heightText, ProvenModules(proof)), {}};
+    TakenImage taken{save::ImageToSave(picture, widthText, heightText, ProvenModules(proof)), {}};
     if (const auto* image = std::get_if<picture::Image>(&taken.image))
         taken.notes =
             TakeAwayNotes(proof, {image->width, image->height}, !save::RequestedPictureSize(widthText, heightText));

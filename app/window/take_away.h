@@ -48,9 +48,9 @@ std::string SizeReplacedNote(save::PictureSize used);
 // than picture::kScannableModulePixels at that size.
 std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::PictureSize size, bool sizeReplaced);
 
-// The picture a copy or a drag takes away: PictureToSave on the shown
+// The image a copy or a drag takes away: ImageToSave on the shown
 // picture's bytes with the proven modules, and TakeAwayNotes about it.
-TakenPicture PictureToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
+TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
                                const proof::PictureProof& proof);
 
 // save::SavePicture with the proven modules; a written file's message gains

@@ -90,7 +90,7 @@ void WritePictures(const std::string& folder, const Payload& payload, const std:
     const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(*decoded), text);
     if (!proof.matches()) throw std::runtime_error(payload.name + ": the service's picture does not read back");
     for (const std::string& side : sides) {
-        const app::TakenPicture taken = app::PictureToTakeAway(shown, side, side, proof);
+        const app::TakenImage taken = app::ImageToTakeAway(shown, side, side, proof);
         const auto* image = std::get_if<picture::Image>(&taken.image);
         if (!image) throw std::runtime_error(payload.name + " at " + side + ": no picture");
         const std::optional<payload::Bytes> png = picture::EncodeImage(*image, picture::ImageFormat::Png);

@@ -194,7 +194,7 @@ void Sweep(const std::vector<Case>& corpus, bool before) {
         sides.insert(sides.end(), {2048, 3072, save::kMaxPictureSize});
         for (const int side : sides) {
             const std::string size = std::to_string(side);
-            const auto saved = std::get<picture::Image>(save::PictureToSave(png, size, size, &*proof.matrix));
+            const auto saved = std::get<picture::Image>(save::ImageToSave(png, size, size, &*proof.matrix));
             const bool zxingOk = OnlyPayload(Zxing(saved), c.payload);
             const bool zbarOk = OnlyPayload(Zbar(saved), c.payload);
             if (side < smallest) {
@@ -273,7 +273,7 @@ void Hostile() {
         proof::PictureProof proof;
         for (int run = 0; run < 3; ++run) {
             checkMs = std::max(checkMs, WallMs([&] { proof = app::ProveShownPicture(shown, "payload"); }));
-            saveMs = std::max(saveMs, WallMs([&] { app::PictureToTakeAway(png, "4096", "4096", proof); }));
+            saveMs = std::max(saveMs, WallMs([&] { app::ImageToTakeAway(png, "4096", "4096", proof); }));
         }
         std::printf("%-34s | %8.1f %-11s | %8.1f\n", c.name.c_str(), checkMs, VerdictName(proof), saveMs);
     }
@@ -301,8 +301,8 @@ void HostileAnswers() {
         const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(answer.picture), answer.payload);
         const picture::Image box =
             proof.matrix ? picture::DrawModuleMatrix(*proof.matrix, 198, 198) : to198(answer.picture);
-        const app::TakenPicture taken =
-            app::PictureToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
+        const app::TakenImage taken =
+            app::ImageToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
         std::printf("%-40s | %-9s | box: %s | taken: %s%s\n", answer.name.c_str(), VerdictName(proof),
                     Reading(box, answer.payload).c_str(),
                     Reading(std::get<picture::Image>(taken.image), answer.payload).c_str(),

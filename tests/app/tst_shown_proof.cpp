@@ -127,7 +127,7 @@ void TestShownProof::takenAway_data() {
         << "300";
 }
 
-// What a copy, a drag (PictureToTakeAway) and a save (SavePictureWithNotes)
+// What a copy, a drag (ImageToTakeAway) and a save (SavePictureWithNotes)
 // hand out reads as the payload in both decoders, drawn in pure black and
 // white; or the user is told it does not match. Never a silent other code.
 void TestShownProof::takenAway() {
@@ -136,7 +136,7 @@ void TestShownProof::takenAway() {
     const payload::Bytes png = testsupport::PngBytes(picture);
     const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(picture), kHello);
 
-    const app::TakenPicture taken = app::PictureToTakeAway(png, size.toStdString(), size.toStdString(), proof);
+    const app::TakenImage taken = app::ImageToTakeAway(png, size.toStdString(), size.toStdString(), proof);
     const picture::Image& copied = std::get<picture::Image>(taken.image);
     if (proof.matches()) {
         QVERIFY(testsupport::ReadsInBoth(copied, kHello));
