@@ -107,6 +107,13 @@ std::string WideToMultiByte(const Bytes& wide, CodePage codePage) {
     return converter.convert({reinterpret_cast<const char*>(wide.data()), length}, "?", OneWideCharacter);
 }
 
+std::string Utf8ToGb18030(std::string_view utf8) {
+    static constexpr char kReplacementCharacter[] = {'\x84', '\x31', '\xA4', '\x37'};  // U+FFFD
+    const Converter converter(IconvName(CodePage::Gb18030), IconvName(CodePage::Utf8));
+    if (!converter.usable()) return {};
+    return converter.convert(utf8, {kReplacementCharacter, 4}, OneByte);
+}
+
 std::string MultiByteToUtf8(std::string_view text, CodePage codePage) {
     return WideToMultiByte(MultiByteToWide(text, codePage), CodePage::Utf8);
 }

@@ -4,10 +4,8 @@
 
 namespace app {
 
-std::size_t CountCodePageBytes(std::string_view utf8) {
-    return payload::WideToMultiByte(payload::MultiByteToWide(utf8, payload::kSystemCodePage),
-                                    payload::CodePage::Gb18030)
-        .size();
+std::size_t CountGb18030Bytes(std::string_view utf8) {
+    return payload::Utf8ToGb18030(utf8).size();
 }
 
 std::string LengthCounterCaption(std::size_t bytes) {

@@ -13,7 +13,7 @@ inline constexpr std::size_t kRecommendedTextBytes = 600;
 
 // Length of a UTF-8 text as the counter reports it: bytes in GB18030, so a
 // Chinese character counts 2, an ASCII character 1 and CR LF 2.
-std::size_t CountCodePageBytes(std::string_view utf8);
+std::size_t CountGb18030Bytes(std::string_view utf8);
 
 // "文本长度：" N "/600".
 std::string LengthCounterCaption(std::size_t bytes);

@@ -14,8 +14,8 @@
 #include "app/window/control_table.h"
 #include "app/window/generate_failure.h"
 #include "app/window/length_counter.h"
-#include "app/window/shown_proof.h"
 #include "app/window/program_end.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
 #include "picture/module_layout.h"
 #include "save/save_procedure.h"
@@ -91,7 +91,7 @@ void MainWindow::wireEvents() {
     // Copy and drag out the picture as a save at the size boxes' size would write it.
     auto* exporter = new PictureExport(controls_.picture, platform_, [this] {
         return ImageToTakeAway(controls_.picture->picture(), EditBoxText(controls_.width),
-                                 EditBoxText(controls_.height), shownProof_);
+                               EditBoxText(controls_.height), shownProof_);
     });
     // The picture box is no focus stop: its copy is reached from every
     // control by a key, and by screen readers as the box's own action.
@@ -111,7 +111,7 @@ bool MainWindow::focusNextPrevChild(bool next) {
 }
 
 std::size_t MainWindow::UpdateLengthCounter() {
-    const std::size_t bytes = CountCodePageBytes(EditBoxText(controls_.text));
+    const std::size_t bytes = CountGb18030Bytes(EditBoxText(controls_.text));
     controls_.textCounter->setText(QString::fromStdString(LengthCounterCaption(bytes)));
     // Screen readers announce the count with the box it counts.
     controls_.text->setAccessibleDescription(controls_.textCounter->text());

@@ -19,13 +19,6 @@ std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-// GB18030 bytes of UTF-8 text, the way the window's length counter counts.
-std::size_t Gb18030Length(const QByteArray& utf8) {
-    return payload::WideToMultiByte(payload::MultiByteToWide(View(utf8), payload::kSystemCodePage),
-                                    payload::CodePage::Gb18030)
-        .size();
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(payload::CodePage)
@@ -172,13 +165,15 @@ void TestEncoding::countsGb18030Bytes_data() {
     QTest::newRow("CR LF counts 2") << QByteArray("\r\n") << 2;
     QTest::newRow("mixed") << QByteArray("生成 QR\r\n码") << 11;
     QTest::newRow("300 Chinese characters") << QString(300, QChar(0x7801)).toUtf8() << 600;
+    QTest::newRow("a byte not UTF-8 counts as U+FFFD") << QByteArray("a\xFF" "b") << 6;
+    QTest::newRow("a cut-off sequence counts as U+FFFD") << QByteArray("a\xE7\xA0") << 5;
     // clang-format on
 }
 
 void TestEncoding::countsGb18030Bytes() {
     QFETCH(QByteArray, utf8);
     QFETCH(int, length);
-    QCOMPARE(Gb18030Length(utf8), std::size_t(length));
+    QCOMPARE(payload::Utf8ToGb18030(View(utf8)).size(), std::size_t(length));
 }
 
 void TestEncoding::unknownCodePageConvertsNothing() {
