@@ -4,6 +4,7 @@
 #pragma once
 
 #include "picture/image.h"
+#include "save/save_procedure.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "window_driver.h"
@@ -17,9 +18,8 @@
 
 Q_DECLARE_METATYPE(picture::Image)
 
-inline const std::string kSaved = "保存完成！请查看";
-inline const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
-inline const std::string kMismatchLine = "注意：" + kMismatch;
+// The completion box's text, to which notes are added.
+inline const std::string kSaved(save::kSavedText);
 
 // `image` as the PNG bytes a server sends.
 std::string Png(const picture::Image& image);

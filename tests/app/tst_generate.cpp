@@ -1,11 +1,13 @@
 // The generate buttons and the entries of their menus against a real HTTP
 // server on 127.0.0.1: what each page checks, what it requests and what the
 // picture box then holds; the menus by mouse, keyboard and screen reader.
+#include "app/window/generate_failure.h"
+#include "app/window/take_away.h"
 #include "payload/pages.h"
-#include "picture/fixtures.h"
 #include "support/desktop_request.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
+#include "support/image_files.h"
 #include "support/page_cases.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
@@ -24,9 +26,8 @@ using testsupport::HttpAnswer;
 
 namespace {
 
-const std::string kFailed = "生成二维码失败！建议减少字数试试！";
+const std::string kFailed(app::kGenerateFailedMessage);
 const std::string kNoPicture = kFailed + "\n二维码图片服务返回的不是图片。";
-const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 const QString kCardMessage = QStringLiteral("请把个人资料填写完整，如果没有请填“无”。");
 const QString kContactEntry = QStringLiteral("生成通讯录二维码");
 const QString kWifiJoinEntry = QStringLiteral("生成连网二维码");
@@ -348,7 +349,8 @@ void TestGenerate::textPageShowsFetchedPng() {
     const std::string png = testsupport::SamplePng();
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
     // Finder squares alone are no QR code of the text.
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(app::kMismatchText), msgbox::kStopIcon, "错误"}}));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     // Stretched over the whole 198 x 198 inside of the border.
@@ -405,7 +407,8 @@ void TestGenerate::pictureOfOtherText() {
     auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
     QVERIFY(!picture->shownImage().isNull());
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(app::kMismatchText), msgbox::kStopIcon, "错误"}}));
 }
 
 // Clicks and keys queued while the window was blocked are not replayed.
@@ -455,22 +458,22 @@ void TestGenerate::failedFetches_data() {
                                << kFailed + "\n二维码图片服务返回的内容是空的。";
     QTest::newRow("truncated PNG") << HttpAnswer(200, testsupport::SamplePng().substr(0, 40))
                                    << QByteArray::fromStdString(testsupport::SamplePng().substr(0, 40)) << damaged;
-    const payload::Bytes beyondPalette = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
-                                                         fixtures::Idat({0, 1, 2}, 3), fixtures::Iend()});
+    const payload::Bytes beyondPalette = testsupport::PngFile({testsupport::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
+                                                         testsupport::Idat({0, 1, 2}, 3), testsupport::Iend()});
     QTest::newRow("PNG pixel beyond its palette") << answer(beyondPalette, "image/png") << stored(beyondPalette)
                                                   << damaged;
     // 1025 x 1024 one-bit pixels in a few hundred bytes: over the window's bound.
-    const payload::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
-                                                fixtures::Idat(payload::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
+    const payload::Bytes wide = testsupport::PngFile({testsupport::Ihdr(1025, 1024, 1, 0),
+                                                testsupport::Idat(payload::Bytes(129 * 1024, 0), 129), testsupport::Iend()});
     QTest::newRow("PNG of 1025 x 1024") << answer(wide, "image/png") << stored(wide) << tooLarge;
     // Larger than any picture is decoded: too large as well, not damaged.
-    const payload::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
-                                                      fixtures::Idat(payload::Bytes(7500, 0), 7500), fixtures::Iend()});
+    const payload::Bytes beyondSide = testsupport::PngFile({testsupport::Ihdr(60000, 60000, 1, 0),
+                                                      testsupport::Idat(payload::Bytes(7500, 0), 7500), testsupport::Iend()});
     QTest::newRow("PNG claiming 60000 x 60000") << answer(beyondSide, "image/png") << stored(beyondSide) << tooLarge;
     // Two hundred bytes that would decode to 192 MiB: refused, not shown.
     const payload::Bytes flat(3 * 16 * 16, 0x80);
-    const payload::Bytes bomb = fixtures::JpegClaiming(
-        fixtures::JpegFile(16, 16, fixtures::JpegColour::Rgb, flat, fixtures::JpegCoding::Arithmetic), 8192, 8192);
+    const payload::Bytes bomb = testsupport::JpegClaiming(
+        testsupport::JpegFile(16, 16, testsupport::JpegColour::Rgb, flat, testsupport::JpegCoding::Arithmetic), 8192, 8192);
     QTest::newRow("JPEG bomb 8192 x 8192") << answer(bomb, "image/jpeg") << stored(bomb) << tooLarge;
     QTest::newRow("connection reset") << Answer{"HTTP/1.0 200 OK\r\n", Answer::Ending::Reset} << QByteArray()
                                       << kFailed + "\n与二维码图片服务的连接中断了，请稍后再试。";

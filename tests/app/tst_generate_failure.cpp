@@ -1,7 +1,7 @@
 // The message of a generate that shows no picture: its first line is fixed,
 // and its second names the cause, one row a cause.
 #include "app/window/generate_failure.h"
-#include "picture/fixtures.h"
+#include "support/image_files.h"
 
 #include <QtTest>
 
@@ -18,8 +18,9 @@ QByteArray ToBytes(const payload::Bytes& bytes) {
 // A 1-bit grey PNG of width x height, all black: a few hundred bytes.
 payload::Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
     const std::size_t rowBytes = (width + 7) / 8;
-    return fixtures::PngFile({fixtures::Ihdr(width, height, 1, 0),
-                              fixtures::Idat(payload::Bytes(rowBytes * height, 0), rowBytes), fixtures::Iend()});
+    return testsupport::PngFile({testsupport::Ihdr(width, height, 1, 0),
+                                 testsupport::Idat(payload::Bytes(rowBytes * height, 0), rowBytes),
+                                 testsupport::Iend()});
 }
 
 }  // namespace
@@ -46,10 +47,10 @@ void TestGenerateFailure::causeLines_data() {
     const QByteArray none;
     const QString html = "<html><body>404</body></html>";
     const payload::Bytes sample = BlackPng(21, 21);
-    const payload::Bytes twoColours = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3),
-                                                         {"PLTE", {0, 0, 0, 255, 255, 255}},
-                                                         fixtures::Idat({0, 1, 2}, 3),
-                                                         fixtures::Iend()});
+    const payload::Bytes twoColours = testsupport::PngFile({testsupport::Ihdr(3, 1, 8, 3),
+                                                            {"PLTE", {0, 0, 0, 255, 255, 255}},
+                                                            testsupport::Idat({0, 1, 2}, 3),
+                                                            testsupport::Iend()});
     const QString folder = "/run/user/1000/qrgen";
     const QString program = "/usr/libexec/qrgen/qr-image-service";
     const auto row = [&](const char* name, Failure failure, const QByteArray& body, const QString& second) {

@@ -47,10 +47,10 @@ void TestPicturePipeline::hostileAnswers() {
     QFETCH(picture::Image, answer);
     QFETCH(bool, checked);
     generate("a b码", Png(answer));
-    const std::string text = checked ? kMismatch : std::string(app::kUncheckedText);
+    const std::string text = std::string(checked ? app::kMismatchText : app::kUncheckedText);
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}}));
     QVERIFY(!Find<app::PictureBox>(*window_, "图片框1")->shownImage().isNull());
-    const std::string note = checked ? kMismatchLine : std::string(app::kUncheckedNote);
+    const std::string note = checked ? app::kMismatchNote : std::string(app::kUncheckedNote);
     const ShownMessage saved{kSaved + "\n" + note, msgbox::kInformationIcon, "温馨提示"};
     QCOMPARE(save(QStringLiteral("300")), saved);
     QVERIFY(QFileInfo::exists(savedFile()));

@@ -90,8 +90,10 @@ void TestProvenPicture::answers() {
     QVERIFY(std::all_of(whileProving->rgb.begin(), whileProving->rgb.end(),
                         [&](std::uint8_t v) { return v == whileProving->rgb.front(); }));
     const bool proven = verdict == proof::Verdict::Proven;
-    const std::string text = verdict == proof::Verdict::Mismatch ? kMismatch : std::string(app::kUncheckedText);
-    const std::string note = verdict == proof::Verdict::Mismatch ? kMismatchLine : std::string(app::kUncheckedNote);
+    const std::string text =
+        std::string(verdict == proof::Verdict::Mismatch ? app::kMismatchText : app::kUncheckedText);
+    const std::string note =
+        verdict == proof::Verdict::Mismatch ? app::kMismatchNote : std::string(app::kUncheckedNote);
     const std::vector<ShownMessage> told =
         proven ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}};
     QCOMPARE(platform_.messages, told);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace fixtures {
+namespace testsupport {
 
 using payload::Bytes;
 
@@ -81,4 +81,4 @@ private:
     std::string failure_;
 };
 
-}  // namespace fixtures
+}  // namespace testsupport

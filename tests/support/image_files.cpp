@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "support/image_files.h"
 
 #include <jpeglib.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <random>
 #include <utility>
 
-namespace fixtures {
+namespace testsupport {
 namespace {
 
 void PutU32Big(Bytes& out, std::uint32_t value) {
@@ -293,4 +293,4 @@ std::string StderrCapture::Finish() {
     return text;
 }
 
-}  // namespace fixtures
+}  // namespace testsupport
