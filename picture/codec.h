@@ -5,7 +5,6 @@
 #include "picture/image.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 

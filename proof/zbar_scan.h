@@ -5,7 +5,6 @@
 #include "proof/found_symbol.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace proof {
 

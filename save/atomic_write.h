@@ -2,7 +2,7 @@
 // Plain C++, no GUI.
 #pragma once
 
-#include "picture/image.h"
+#include "payload/bytes.h"
 
 #include <string>
 

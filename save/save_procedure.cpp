@@ -1,8 +1,10 @@
 // The save button: the input checks, then decode, scale, encode and write.
 #include "save/save_procedure.h"
 
+#include "picture/image_file.h"
 #include "picture/module_layout.h"
 #include "save/atomic_write.h"
+#include "save/naming.h"
 
 #include <new>
 
@@ -45,8 +47,7 @@ SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format
 }  // namespace
 
 std::variant<picture::Image, ImageFailure> ImageToSave(const payload::Bytes& picture, std::string_view widthText,
-                                                           std::string_view heightText,
-                                                           const proof::ModuleMatrix* matrix) {
+                                                       std::string_view heightText, const proof::ModuleMatrix* matrix) {
     std::optional<picture::Image> image = picture::DecodeImage(picture);
     if (!image) return ImageFailure::NotAnImage;
     const PictureSize size =

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "msgbox/msgbox.h"
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "proof/module_matrix.h"
-#include "save/naming.h"
 #include "save/picture_size.h"
 
 #include <ctime>
@@ -23,8 +23,8 @@ enum class ImageFailure { NotAnImage, OutOfMemory };
 // decoded size: `matrix` by DrawModuleMatrix, else the picture by ScaleNearest.
 // NotAnImage when DecodeImage reads nothing; OutOfMemory without memory.
 std::variant<picture::Image, ImageFailure> ImageToSave(const payload::Bytes& picture, std::string_view widthText,
-                                                           std::string_view heightText,
-                                                           const proof::ModuleMatrix* matrix = nullptr);
+                                                       std::string_view heightText,
+                                                       const proof::ModuleMatrix* matrix = nullptr);
 
 // What the save button reads from the window.
 struct SaveRequest {

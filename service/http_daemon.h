@@ -3,9 +3,7 @@
 
 #include "service/command_line.h"
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>

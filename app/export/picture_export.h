@@ -2,7 +2,8 @@
 // that copies it to the clipboard, and dragging it out.
 #pragma once
 
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "save/save_procedure.h"
 
 #include <QObject>

@@ -5,6 +5,7 @@
 #include "app/window/window_controls.h"
 #include "client/private_service.h"
 #include "payload/pages.h"
+#include "payload/request.h"
 #include "proof/picture_proof.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 namespace app {
 
 proof::PictureProof ProveShownPicture(const QImage& image, std::string_view payload,
-                                 const std::function<bool()>& keepWaiting, const std::string& readerProgram) {
+                                      const std::function<bool()>& keepWaiting, const std::string& readerProgram) {
     if (image.isNull()) return {};
     // Qt gives a null image when memory runs out.
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);

@@ -18,7 +18,7 @@ namespace app {
 // `keepWaiting` asked while it runs): Proven with the modules to draw, or
 // Mismatch, or Unchecked. Unchecked too for a null image. Never throws.
 proof::PictureProof ProveShownPicture(const QImage& image, std::string_view payload,
-                                 const std::function<bool()>& keepWaiting = {},
-                                 const std::string& readerProgram = proof::PictureReaderProgram());
+                                      const std::function<bool()>& keepWaiting = {},
+                                      const std::string& readerProgram = proof::PictureReaderProgram());
 
 }  // namespace app

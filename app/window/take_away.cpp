@@ -50,7 +50,7 @@ std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::P
 }
 
 TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
-                               const proof::PictureProof& proof) {
+                           const proof::PictureProof& proof) {
     TakenImage taken{save::ImageToSave(picture, widthText, heightText, ProvenModules(proof)), {}};
     if (const auto* image = std::get_if<picture::Image>(&taken.image))
         taken.notes =

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/export/picture_export.h"
+#include "payload/bytes.h"
 #include "proof/picture_proof.h"
-#include "save/naming.h"
 #include "save/picture_size.h"
 #include "save/save_procedure.h"
 
@@ -51,7 +51,7 @@ std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::P
 // The image a copy or a drag takes away: ImageToSave on the shown
 // picture's bytes with the proven modules, and TakeAwayNotes about it.
 TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
-                               const proof::PictureProof& proof);
+                           const proof::PictureProof& proof);
 
 // save::SavePicture with the proven modules; a written file's message gains
 // its TakeAwayNotes.

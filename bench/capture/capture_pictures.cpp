@@ -16,6 +16,7 @@
 #include "payload/pages.h"
 #include "payload/request.h"
 #include "picture/image.h"
+#include "picture/image_file.h"
 #include "service/core/qr_service.h"
 
 #include <cstdio>

@@ -301,8 +301,7 @@ void HostileAnswers() {
         const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(answer.picture), answer.payload);
         const picture::Image box =
             proof.matrix ? picture::DrawModuleMatrix(*proof.matrix, 198, 198) : to198(answer.picture);
-        const app::TakenImage taken =
-            app::ImageToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
+        const app::TakenImage taken = app::ImageToTakeAway(testsupport::PngBytes(answer.picture), "300", "300", proof);
         std::printf("%-40s | %-9s | box: %s | taken: %s%s\n", answer.name.c_str(), VerdictName(proof),
                     Reading(box, answer.payload).c_str(),
                     Reading(std::get<picture::Image>(taken.image), answer.payload).c_str(),

@@ -8,7 +8,7 @@
 #include <array>
 #include <map>
 
-using testsupport::Bytes;
+using payload::Bytes;
 
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(picture::Image)

@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <optional>
 
-using testsupport::Bytes;
+using payload::Bytes;
 using testsupport::JpegClaiming;
 
 Q_DECLARE_METATYPE(Bytes)
