@@ -31,20 +31,18 @@ struct Encoded {
     payload::Bytes png;
 };
 
-// Nothing when there is no picture, or when memory ran out: `outOfMemory`
-// is set then.
-std::optional<Encoded> Encode(TakenImage& taken, bool& outOfMemory) {
+// Nothing when there is no image. Memory running out here throws
+// std::bad_alloc, as it does on the way here, so that copy and drag each
+// report it once, in their one catch.
+std::optional<Encoded> Encode(TakenImage& taken) {
     if (const auto* failure = std::get_if<save::ImageFailure>(&taken.image)) {
-        outOfMemory = *failure == save::ImageFailure::OutOfMemory;
+        if (*failure == save::ImageFailure::OutOfMemory) throw std::bad_alloc();
         return std::nullopt;
     }
     auto& image = std::get<picture::Image>(taken.image);
     // Only memory can make encoding a well-formed image fail.
     std::optional<payload::Bytes> png = picture::EncodeImage(image, picture::ImageFormat::Png);
-    if (!png) {
-        outOfMemory = true;
-        return std::nullopt;
-    }
+    if (!png) throw std::bad_alloc();
     return Encoded{std::move(image), std::move(*png)};
 }
 
@@ -100,42 +98,35 @@ void PictureExport::copyToClipboard() {
         return;
     }
     std::vector<std::string> notes;
-    bool outOfMemory = false;
     try {
         TakenImage taken = picture_();
         notes = std::move(taken.notes);
-        const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
-        std::unique_ptr<QMimeData> data = encoded ? PictureMimeData(encoded->image, encoded->png) : nullptr;
-        outOfMemory = outOfMemory || (encoded && !data);
-        if (data) QApplication::clipboard()->setMimeData(data.release());
+        if (const std::optional<Encoded> encoded = Encode(taken)) {
+            std::unique_ptr<QMimeData> data = PictureMimeData(encoded->image, encoded->png);
+            if (!data) throw std::bad_alloc();  // no memory for the QImage
+            QApplication::clipboard()->setMimeData(data.release());
+        }
     } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-    }
-    if (outOfMemory)
         platform_.messageBox(std::string(kCopyFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
-    else
-        tell(kCopiedText, notes);
+        return;
+    }
+    tell(kCopiedText, notes);
 }
 
 QMimeData* PictureExport::dragData() {
     dragNotes_.clear();
-    bool outOfMemory = false;
     try {
         TakenImage taken = picture_();
-        const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
-        if (encoded) {
-            if (auto data = PictureMimeData(encoded->image, encoded->png, writeDragFile(encoded->png))) {
-                dragNotes_ = std::move(taken.notes);
-                return data.release();
-            }
-            outOfMemory = true;
-        }
+        const std::optional<Encoded> encoded = Encode(taken);
+        if (!encoded) return nullptr;
+        std::unique_ptr<QMimeData> data = PictureMimeData(encoded->image, encoded->png, writeDragFile(encoded->png));
+        if (!data) throw std::bad_alloc();  // no memory for the QImage
+        dragNotes_ = std::move(taken.notes);
+        return data.release();
     } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-    }
-    if (outOfMemory)
         platform_.messageBox(std::string(kDragFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
-    return nullptr;
+        return nullptr;
+    }
 }
 
 QString PictureExport::writeDragFile(const payload::Bytes& png) {
