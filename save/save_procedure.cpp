@@ -30,18 +30,18 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 // Decoding, scaling and encoding may each need memory in proportion to the
 // picture or the chosen size; the write is reached only with the file whole.
 SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format, const std::string& path) {
-    auto image = ImageToSave(request.picture, request.widthText, request.heightText, request.matrix);
-    if (const auto* failure = std::get_if<ImageFailure>(&image))
+    auto toSave = ImageToSave(request.picture, request.widthText, request.heightText, request.matrix);
+    if (const auto* failure = std::get_if<ImageFailure>(&toSave))
         return FailureOutcome(std::string(*failure == ImageFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
-    const picture::Image& picture = std::get<picture::Image>(image);
+    const picture::Image& image = std::get<picture::Image>(toSave);
     // Only memory can make encoding a well-formed image fail.
-    const std::optional<payload::Bytes> encoded = picture::EncodeImage(picture, format);
+    const std::optional<payload::Bytes> encoded = picture::EncodeImage(image, format);
     if (!encoded) return FailureOutcome(std::string(kOutOfMemoryText));
     const WriteResult written = WriteFileAtomically(path, *encoded);
     if (!written.ok()) return FailureOutcome(WriteFailureText(written, request.folder, path));
     return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)},
             path,
-            {picture.width, picture.height}};
+            {image.width, image.height}};
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ std::optional<Encoded> Encode(TakenImage& taken) {
 
 std::unique_ptr<QMimeData> PictureMimeData(const picture::Image& image, const payload::Bytes& png,
                                            const QString& file) {
-    const QImage picture = ToQImage(image);
-    if (picture.isNull()) return nullptr;
+    const QImage qimage = ToQImage(image);
+    if (qimage.isNull()) return nullptr;
     auto data = std::make_unique<QMimeData>();
-    data->setImageData(picture);
+    data->setImageData(qimage);
     data->setData(QStringLiteral("image/png"),
                   QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     if (!file.isEmpty()) data->setUrls({QUrl::fromLocalFile(file)});
