@@ -6,6 +6,8 @@
 // other's processor time; the upright grid meanwhile runs here. Then the
 // symbol to prove is drawn clean and read by both, and the picture around it
 // searched for marks of anything else.
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"

@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_platform.h"
 
 #include "app/desktop/layout_font.h"
+#include "msgbox/msgbox.h"
 
 #include <QApplication>
 #include <QDir>

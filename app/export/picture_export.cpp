@@ -4,6 +4,8 @@
 #include "app/export/drag_folder.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
+#include "msgbox/msgbox.h"
+#include "picture/image_file.h"
 #include "save/atomic_write.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"

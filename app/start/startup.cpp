@@ -11,6 +11,7 @@
 #include "client/fetch.h"
 #include "client/private_service.h"
 #include "client/window_lock.h"
+#include "msgbox/msgbox.h"
 #include "save/atomic_write.h"
 
 #include <QApplication>

@@ -1,5 +1,8 @@
 #include "app/window/generate_failure.h"
 
+#include "client/fetch.h"
+#include "client/service_folder.h"
+#include "payload/bytes.h"
 #include "picture/image_file.h"
 
 namespace app {

@@ -17,6 +17,7 @@
 #include "app/window/program_end.h"
 #include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "msgbox/msgbox.h"
 #include "picture/module_layout.h"
 #include "save/save_procedure.h"
 

@@ -1,6 +1,8 @@
 #include "app/window/take_away.h"
 
+#include "picture/image.h"
 #include "picture/module_layout.h"
+#include "proof/module_matrix.h"
 
 #include <new>
 
