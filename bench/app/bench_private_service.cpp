@@ -3,6 +3,7 @@
 // woken at program start just before it) and later ones (warm). Each cold
 // run has its own runtime folder; every service started is ended.
 #include "app/window/main_window.h"
+#include "client/private_service.h"
 #include "client/service_folder.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"

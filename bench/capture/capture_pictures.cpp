@@ -10,13 +10,16 @@
 // and FOLDER/ours-<payload>-<side>.png for every side (1-4096); prints one
 // line "<payload> <side> <note>" for every note the user would be given.
 // Exit status 1, with a line on stderr, when a picture cannot be made.
+#include "app/export/picture_export.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "payload/bytes.h"
 #include "payload/pages.h"
 #include "payload/request.h"
 #include "picture/image.h"
 #include "picture/image_file.h"
+#include "proof/picture_proof.h"
 #include "service/core/qr_service.h"
 
 #include <cstdio>

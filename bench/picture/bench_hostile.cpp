@@ -5,6 +5,8 @@
 // memory the kernel reports; the first row is a child that decodes nothing.
 //
 //   bench_hostile
+#include "payload/bytes.h"
+#include "picture/image_file.h"
 #include "save/save_procedure.h"
 #include "support/image_files.h"
 

@@ -6,6 +6,8 @@
 // folder: where the files are written (default: a new folder under /tmp,
 // removed at the end); runs: how many times each figure is measured, the
 // median is printed (default 21).
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 #include "save/atomic_write.h"
 #include "save/naming.h"

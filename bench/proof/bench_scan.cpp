@@ -22,20 +22,26 @@
 //
 // --only N prints table N alone. --before adds to the sweep the failing sides of plain nearest-neighbour
 // scaling, the way pictures were scaled before the module matrix.
-#include <sys/resource.h>
+#include "app/export/picture_export.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "payload/bytes.h"
 #include "picture/image.h"
 #include "picture/module_layout.h"
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
+#include "proof/picture_proof.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
 #include "proof/zbar_scan.h"
-
 #include "save/naming.h"
+#include "save/picture_size.h"
 #include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
+
+#include <sys/resource.h>
 
 #include <QImage>
 

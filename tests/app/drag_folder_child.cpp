@@ -10,6 +10,7 @@
 #include "app/start/quit_signals.h"
 #include "app/widgets/controls.h"
 #include "app/window/main_window.h"
+#include "client/private_service.h"
 #include "support/fake_platform.h"
 #include "support/service_answer.h"
 

@@ -1,5 +1,7 @@
 #include "picture_pipeline_fixture.h"
 
+#include "client/private_service.h"
+#include "payload/bytes.h"
 #include "picture/image_file.h"
 #include "save/picture_size.h"
 #include "support/picture_fixtures.h"

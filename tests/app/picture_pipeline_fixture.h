@@ -3,6 +3,7 @@
 // picture the user takes away start from.
 #pragma once
 
+#include "app/window/main_window.h"
 #include "picture/image.h"
 #include "save/save_procedure.h"
 #include "support/fake_platform.h"

@@ -1,6 +1,8 @@
 // The window under the desktop's theme and font: every caption readable and
 // whole, whatever colours and font size the desktop brings.
 #include "app/desktop/layout_font.h"
+#include "app/widgets/controls.h"
+#include "app/window/main_window.h"
 #include "support/fake_platform.h"
 #include "window_driver.h"
 

@@ -2,6 +2,11 @@
 // service on loopback, and saving what it shows; every picture is read back
 // with a QR decoder, and the codes of the button menus with ZXing's result
 // parser, as phones read them.
+#include "app/widgets/controls.h"
+#include "app/window/main_window.h"
+#include "client/private_service.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
 #include "picture/image_file.h"
 #include "save/naming.h"
 #include "save/picture_size.h"

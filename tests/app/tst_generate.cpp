@@ -1,8 +1,13 @@
 // The generate buttons and the entries of their menus against a real HTTP
 // server on 127.0.0.1: what each page checks, what it requests and what the
 // picture box then holds; the menus by mouse, keyboard and screen reader.
+#include "app/widgets/controls.h"
 #include "app/window/generate_failure.h"
+#include "app/window/main_window.h"
 #include "app/window/take_away.h"
+#include "client/private_service.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
 #include "payload/pages.h"
 #include "support/desktop_request.h"
 #include "support/fake_platform.h"

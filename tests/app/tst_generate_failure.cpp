@@ -1,6 +1,10 @@
 // The message of a generate that shows no picture: its first line is fixed,
 // and its second names the cause, one row a cause.
 #include "app/window/generate_failure.h"
+#include "client/fetch.h"
+#include "client/private_service.h"
+#include "client/service_folder.h"
+#include "payload/bytes.h"
 #include "support/image_files.h"
 
 #include <QtTest>

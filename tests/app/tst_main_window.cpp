@@ -5,8 +5,11 @@
 #include "app/desktop/app_icon.h"
 #include "app/desktop/centring.h"
 #include "app/start/startup.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/edit_box_text.h"
 #include "app/window/control_names.h"
+#include "app/window/main_window.h"
+#include "app/window/window_controls.h"
 
 #include <QAccessible>
 #include <QBuffer>

@@ -12,6 +12,7 @@
 #include "app/desktop/fixed_window_state.h"
 #include "app/desktop/layout_font.h"
 #include "app/window/accessibility.h"
+#include "msgbox/msgbox.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -2,8 +2,11 @@
 // server on 127.0.0.1: hostile answers keep the window responsive, real ones
 // are not called wrong, and the completion box says exactly what is wrong
 // with the file. Every saved size: tst_saved_sizes.
+#include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/take_away.h"
+#include "msgbox/msgbox.h"
+#include "picture/image.h"
 #include "picture/module_layout.h"
 #include "picture_pipeline_fixture.h"
 #include "proof/symbol_grid.h"

@@ -4,9 +4,16 @@
 // (every kind) and zbar. A proven picture is its modules drawn anew
 // everywhere; any other says so on screen and on everything taken away.
 #include "app/export/picture_export.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/take_away.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
+#include "picture/image_file.h"
 #include "picture_pipeline_fixture.h"
+#include "proof/found_symbol.h"
+#include "proof/picture_proof.h"
 #include "proof/symbol_grid.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"

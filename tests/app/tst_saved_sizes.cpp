@@ -1,6 +1,7 @@
 // Every side a picture can be saved at up to 320, through the window: the
 // proven matrix in pure black and white, the note below three pixels a
 // module, and a file that scans from the side the note names.
+#include "picture/image.h"
 #include "picture_pipeline_fixture.h"
 #include "support/picture_fixtures.h"
 

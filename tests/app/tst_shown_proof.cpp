@@ -1,8 +1,15 @@
 // Proving pictures: the bounded proof of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
+#include "app/export/picture_export.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
+#include "picture/image_file.h"
+#include "proof/module_matrix.h"
+#include "proof/picture_proof.h"
+#include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 

@@ -21,6 +21,7 @@
 #include "app/start/command_line.h"
 #include "app/window/main_window.h"
 #include "child_processes.h"
+#include "msgbox/msgbox.h"
 #include "window_driver.h"
 
 #include <QAbstractButton>

@@ -3,6 +3,7 @@
 // that only http to a loopback host goes out without the proxy, and that the
 // caller may stop waiting.
 #include "client/fetch.h"
+#include "payload/bytes.h"
 #include "payload/encoding.h"
 #include "payload/request.h"
 #include "support/fixture_server.h"

@@ -3,6 +3,7 @@
 #include "client/fetch.h"
 #include "client/private_service.h"
 #include "client/service_folder.h"
+#include "payload/bytes.h"
 #include "payload/encoding.h"
 #include "payload/request.h"
 #include "rendezvous/unix_address.h"

@@ -1,6 +1,7 @@
 // Payload encoding: every UTF-8 byte percent-encoded, the conversion chain
 // stage by stage (GBK as a second source code page), invalid input replaced
 // rather than fatal, and the GB18030 byte count the length counter shows.
+#include "payload/bytes.h"
 #include "payload/encoding.h"
 
 #include <QtTest>

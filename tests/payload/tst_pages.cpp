@@ -5,6 +5,7 @@
 #include "client/fetch.h"
 #include "payload/encoding.h"
 #include "payload/pages.h"
+#include "payload/request.h"
 #include "support/desktop_request.h"
 #include "support/fixture_server.h"
 #include "support/page_cases.h"

@@ -1,5 +1,7 @@
 // The converter: the saved formats read back byte by byte, and the sources
 // it reads.
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 #include "support/image_files.h"
 

@@ -1,6 +1,8 @@
 // The layout of a proven module matrix: where the modules' edges fall at
 // every side, and the drawing on them, pixel by pixel.
+#include "picture/image.h"
 #include "picture/module_layout.h"
+#include "proof/module_matrix.h"
 
 #include <QtTest>
 

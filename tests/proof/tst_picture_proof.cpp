@@ -2,7 +2,11 @@
 // the answers made to pass as one text and be seen or taken away as another,
 // read in the reader program; and a window and a reader of different
 // versions, which prove nothing together.
+#include "picture/image.h"
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
 #include "proof/picture_proof.h"
+#include "proof/picture_reader.h"
 #include "support/picture_fixtures.h"
 
 #include <QProcess>

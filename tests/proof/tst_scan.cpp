@@ -2,6 +2,8 @@
 // where the symbol is upright or where a decoder located it, and in the
 // reader program, its records and its limits.
 #include "picture/image.h"
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"

@@ -1,4 +1,5 @@
 // The saved file's name and the size boxes' numbers.
+#include "picture/image_file.h"
 #include "save/naming.h"
 #include "save/picture_size.h"
 

@@ -1,5 +1,8 @@
 // The save button's procedure against a real file system: its checks, the
 // saved file, and every way the write can fail without harming what is there.
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 #include "save/atomic_write.h"
 #include "save/save_procedure.h"

@@ -2,7 +2,8 @@
 // saved files, and a capture of what a call prints on stderr.
 #pragma once
 
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 
 #include <cstdint>
 #include <cstdio>

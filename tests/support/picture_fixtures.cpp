@@ -1,5 +1,6 @@
 #include "support/picture_fixtures.h"
 
+#include "picture/image_file.h"
 #include "proof/scan.h"
 #include "proof/zbar_scan.h"
 #include "service/core/qr_service.h"

@@ -4,7 +4,8 @@
 // ones made to pass as one text and be seen or taken away as another.
 #pragma once
 
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "proof/found_symbol.h"
 #include "proof/picture_proof.h"
 

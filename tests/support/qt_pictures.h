@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/widgets/qt_image.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 
 #include <QBuffer>
