@@ -5,7 +5,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace qr {
+namespace client {
 namespace {
 
 // One flavour; nothing when it is missing, incomplete, too old or does not
@@ -63,4 +63,4 @@ const CurlLibrary* LoadedCurl() {
     return curl ? &*curl : nullptr;
 }
 
-}  // namespace qr
+}  // namespace client

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-namespace qr {
+namespace client {
 
 // The libcurl functions the fetch uses, typed as curl.h declares them.
 struct CurlLibrary {
@@ -45,4 +45,4 @@ std::optional<CurlLibrary> LoadCurl(std::span<const char* const> sonames);
 // no libcurl could be loaded.
 const CurlLibrary* LoadedCurl();
 
-}  // namespace qr
+}  // namespace client

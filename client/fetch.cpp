@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace qr {
+namespace client {
 namespace {
 
 // The handles below exist only once LoadedCurl() gave the library.
@@ -74,7 +74,7 @@ bool IsLoopbackHost(std::string host) {
 }
 
 struct Transfer {
-    Bytes body;
+    payload::Bytes body;
     std::size_t maxBodyBytes;
     const PeerCheck* acceptPeer;  // null: any server
     curl_socket_t socket = CURL_SOCKET_BAD;
@@ -240,4 +240,4 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     return {std::move(transfer.body), failure};
 }
 
-}  // namespace qr
+}  // namespace client

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace qr {
+namespace client {
 
 // A fetch's bounds: 2047 characters of target, 10 s to connect, 30 s in all
 // (the only time limits, however slowly the server answers), a 16 MiB body.
@@ -37,7 +37,7 @@ enum class FetchFailure {
 // What one fetch gave: the body as far as it came, and why that is not a
 // complete answer when it is not (failure None: it is, whatever its status).
 struct FetchResult {
-    Bytes body;
+    payload::Bytes body;
     FetchFailure failure = FetchFailure::None;
 };
 
@@ -79,4 +79,4 @@ bool OpenHttpClient();
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
                      const PeerCheck& acceptPeer = {}, const KeepWaiting& keepWaiting = {});
 
-}  // namespace qr
+}  // namespace client

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <thread>
 
-namespace qr {
+namespace client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,13 +35,13 @@ constexpr auto kStartPoll = std::chrono::milliseconds(2);
 // the file there now (nothing when there is none).
 struct ServiceProgram {
     std::string path;  // canonical, as the kernel names a running program's file
-    std::optional<qrservice::FileIdentity> current;
+    std::optional<rendezvous::FileIdentity> current;
 };
 
 ServiceProgram CurrentServiceProgram(const std::string& program) {
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(program, error);
-    return {error ? program : canonical.string(), qrservice::IdentityOf(program)};
+    return {error ? program : canonical.string(), rendezvous::IdentityOf(program)};
 }
 
 // Who answers on the socket: nobody; this user's service running the file
@@ -60,15 +60,15 @@ SocketAnswerer IdentifyPeer(int connected, const ServiceProgram& program) {
         return {SocketAnswerer::Kind::Other};
     // Without /proc the file cannot be known; the account's own service
     // is then taken as it is.
-    const std::optional<qrservice::FileIdentity> running = qrservice::RunningProgramOf(peer.pid);
+    const std::optional<rendezvous::FileIdentity> running = rendezvous::RunningProgramOf(peer.pid);
     if (!running || running == program.current) return {SocketAnswerer::Kind::Ours, peer.pid};
-    const bool samePath = qrservice::RunningProgramPathOf(peer.pid) == program.path;
+    const bool samePath = rendezvous::RunningProgramPathOf(peer.pid) == program.path;
     return {samePath ? SocketAnswerer::Kind::Stale : SocketAnswerer::Kind::Other, peer.pid};
 }
 
 // Connects to the service's socket once to see who answers.
 SocketAnswerer ProbeServiceSocket(const std::string& socketPath, const ServiceProgram& program) {
-    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(socketPath);
     if (!address) return {};
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};
@@ -291,7 +291,7 @@ std::string DefaultServiceBase() {
 // service's program.
 std::vector<std::string> ServiceProgramCandidates(const std::string& executable) {
     std::vector<std::string> candidates =
-        qrservice::HelperProgramCandidates(executable, "qr-image-service", {"../service"});
+        rendezvous::HelperProgramCandidates(executable, "qr-image-service", {"../service"});
     for (std::string& candidate : candidates)
         candidate = std::filesystem::path(candidate).lexically_normal().string();
     return candidates;
@@ -303,9 +303,9 @@ PrivateService PrivateServiceFor(const ServicePlaces& places, const std::string&
 
 ServiceRoute DesktopServiceRoute() {
 #if QRGEN_PRIVATE_SERVICE
-    const qrservice::ProgramFile self = qrservice::ThisProgram();
+    const rendezvous::ProgramFile self = rendezvous::ThisProgram();
     const std::vector<std::string> candidates = ServiceProgramCandidates(self.path);
-    std::string program = qrservice::FirstRunnable(candidates);
+    std::string program = rendezvous::FirstRunnable(candidates);
     // Not found: the installed place, which the failure then names.
     if (program.empty()) program = candidates.front();
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -355,7 +355,7 @@ ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url,
         case Reach::ProgramMissing:
             // Gone with this window's own program: removed or moved by an
             // update, not a broken installation.
-            if (qrservice::ProgramFileReplaced(own.windowProgram))
+            if (rendezvous::ProgramFileReplaced(own.windowProgram))
                 return {notSent, ServiceFailure::ProgramReplaced, own.windowProgram.path};
             return {notSent, ServiceFailure::ProgramMissing, own.program};
         case Reach::ProgramUnrunnable: return {notSent, ServiceFailure::ProgramUnrunnable, own.program};
@@ -368,4 +368,4 @@ ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url,
     return {result};
 }
 
-}  // namespace qr
+}  // namespace client

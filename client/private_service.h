@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qr {
+namespace client {
 
 // The user's own service on a Unix socket in a folder only the user can enter,
 // started when it does not answer, used only while it runs the file `program`
@@ -22,7 +22,7 @@ struct PrivateService {
     // The window's own program: when it was replaced or removed, a service
     // program missing at `program` is an update or removal, not a broken
     // installation. No path: not checked.
-    qrservice::ProgramFile windowProgram;
+    rendezvous::ProgramFile windowProgram;
 };
 
 // Why the private service could not be asked; nothing was sent.
@@ -79,4 +79,4 @@ void WakeService(const ServiceRoute& route);
 // starting one (up to 5 s) and trying twice, else CannotConnect or PeerRefused.
 ServiceReply FetchFromService(const ServiceRoute& route, const std::string& url, const KeepWaiting& keepWaiting = {});
 
-}  // namespace qr
+}  // namespace client

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace qr {
+namespace client {
 namespace {
 
 constexpr const char* kSocketName = "qr-image-service.sock";
@@ -35,7 +35,7 @@ std::string HostName() {
 }
 
 bool FitsSocketAddress(const std::string& folder) {
-    return qrservice::UnixSocketAddress(SocketPathIn(folder)).has_value();
+    return rendezvous::UnixSocketAddress(SocketPathIn(folder)).has_value();
 }
 
 // The cache folder is made when missing, as the XDG rules ask; an account
@@ -96,7 +96,7 @@ std::string SocketPathIn(const std::string& folder) {
 }
 
 std::string ServiceLockPathIn(const std::string& folder) {
-    return qrservice::ServiceLockPath(SocketPathIn(folder));
+    return rendezvous::ServiceLockPath(SocketPathIn(folder));
 }
 
 std::string WindowLockPathIn(const std::string& folder) {
@@ -116,4 +116,4 @@ std::string UserCacheDir() {
     return {};
 }
 
-}  // namespace qr
+}  // namespace client

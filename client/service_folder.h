@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qr {
+namespace client {
 
 // What CheckPrivateFolder found at a path: Private, the one usable answer,
 // or what keeps the folder from being the user's own.
@@ -52,4 +52,4 @@ std::string WindowLockPathIn(const std::string& folder);
 // known.
 std::string UserCacheDir();
 
-}  // namespace qr
+}  // namespace client

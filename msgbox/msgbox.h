@@ -1,5 +1,5 @@
 // The message box as every part of the program shows it: its icon flags and
-// the title of an error box, shared so that app, qr and save agree.
+// the title of an error box, shared so that app, payload and save agree.
 #pragma once
 
 #include <string_view>

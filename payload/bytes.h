@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace qr {
+namespace payload {
 
 // Raw bytes, not necessarily text.
 using Bytes = std::vector<std::uint8_t>;
 
-}  // namespace qr
+}  // namespace payload

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace qr {
+namespace payload {
 namespace {
 
 // iconv's name for a code page; nullptr for a value outside CodePage.
@@ -107,6 +107,13 @@ std::string WideToMultiByte(const Bytes& wide, CodePage codePage) {
     return converter.convert({reinterpret_cast<const char*>(wide.data()), length}, "?", OneWideCharacter);
 }
 
+std::string Utf8ToGb18030(std::string_view utf8) {
+    static constexpr char kReplacementCharacter[] = {'\x84', '\x31', '\xA4', '\x37'};  // U+FFFD
+    const Converter converter(IconvName(CodePage::Gb18030), IconvName(CodePage::Utf8));
+    if (!converter.usable()) return {};
+    return converter.convert(utf8, {kReplacementCharacter, 4}, OneByte);
+}
+
 std::string MultiByteToUtf8(std::string_view text, CodePage codePage) {
     return WideToMultiByte(MultiByteToWide(text, codePage), CodePage::Utf8);
 }
@@ -125,4 +132,4 @@ std::string EncodePayload(std::string_view payload, CodePage codePage) {
     return encoded;
 }
 
-}  // namespace qr
+}  // namespace payload

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace qr {
+namespace payload {
 
-// The code pages text comes in: the controls deliver UTF-8, the length
-// counter counts GB18030 bytes, the service wants UTF-8; GBK (which cannot
-// hold every character) serves only the tests.
+// The code pages text comes in: the controls deliver UTF-8, the service wants
+// UTF-8; GBK (which cannot hold every character) and GB18030 serve only the
+// tests.
 enum class CodePage { Gbk, Gb18030, Utf8 };
 
 // The code page in which this platform's controls deliver text.
@@ -27,6 +27,11 @@ Bytes MultiByteToWide(std::string_view text, CodePage codePage);
 // surrogate, a stray odd byte) become '?'. A value outside CodePage gives "".
 std::string WideToMultiByte(const Bytes& wide, CodePage codePage);
 
+// `utf8` in GB18030, which holds every character: the bytes the length
+// counter counts. A byte that is not UTF-8, and a sequence cut off at the end,
+// becomes U+FFFD (four bytes).
+std::string Utf8ToGb18030(std::string_view utf8);
+
 // `text` (in `codePage`) as UTF-8, without byte order mark.
 std::string MultiByteToUtf8(std::string_view text, CodePage codePage = kSystemCodePage);
 
@@ -34,4 +39,4 @@ std::string MultiByteToUtf8(std::string_view text, CodePage codePage = kSystemCo
 // as "%" and two upper-case hex digits. The empty payload gives "".
 std::string EncodePayload(std::string_view payload, CodePage codePage = kSystemCodePage);
 
-}  // namespace qr
+}  // namespace payload

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <optional>
 
-namespace qr {
+namespace payload {
 namespace {
 
 // The labels and messages below are UTF-8 literals, the system code page's
@@ -186,4 +186,4 @@ PageOutcome PlanWifiJoinQr(std::string_view networkName, std::string_view passwo
                         [&] { return BuildWifiJoinPayload(networkName, password); });
 }
 
-}  // namespace qr
+}  // namespace payload

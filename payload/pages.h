@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace qr {
+namespace payload {
 
 // A failed field check: shown in a message box with the stop icon.
 struct FieldRefusal {
@@ -62,4 +62,4 @@ PageOutcome PlanWifiQr(std::string_view networkName, std::string_view password);
 PageOutcome PlanContactQr(const CardFields& card);
 PageOutcome PlanWifiJoinQr(std::string_view networkName, std::string_view password);
 
-}  // namespace qr
+}  // namespace payload

@@ -2,7 +2,7 @@
 
 #include "payload/encoding.h"
 
-namespace qr {
+namespace payload {
 
 std::string RequestPrefix(RequestKind kind, std::string_view serviceBase) {
     std::string prefix(serviceBase);
@@ -22,4 +22,4 @@ std::string SymbolText(const PagePlan& plan) {
     return plan.kind == RequestKind::TextMessage ? "smsto" + utf8 : utf8;
 }
 
-}  // namespace qr
+}  // namespace payload

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qr {
+namespace payload {
 
 // Which request prefix a page uses: TextMessage, the text-message page's,
 // puts "smsto" in front of the payload; every other page's is Plain.
@@ -32,4 +32,4 @@ std::string RequestUrl(const PagePlan& plan, std::string_view serviceBase);
 // back as.
 std::string SymbolText(const PagePlan& plan);
 
-}  // namespace qr
+}  // namespace payload

@@ -3,7 +3,7 @@
 
 #include "picture/codec.h"
 
-namespace save::codec {
+namespace picture::codec {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -143,4 +143,4 @@ std::optional<Bytes> EncodeBmp(const Image& image, std::string& error) {
     return out;
 }
 
-}  // namespace save::codec
+}  // namespace picture::codec

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace save::codec {
+namespace picture::codec {
 
 // A BMP file (signature matched), uncompressed 1-, 4- and 8-bit palette, 24-
 // and 32-bit, either row order, as RGB; nothing, and a reason in `error`, on
@@ -18,4 +18,4 @@ std::optional<Image> DecodeBmp(const Bytes& bytes, long long maxPixels, std::str
 // memory runs out.
 std::optional<Bytes> EncodeBmp(const Image& image, std::string& error);
 
-}  // namespace save::codec
+}  // namespace picture::codec

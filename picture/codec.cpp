@@ -1,6 +1,6 @@
 #include "picture/codec.h"
 
-namespace save::codec {
+namespace picture::codec {
 
 std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, int channels, long long maxPixels) {
     const std::optional<std::size_t> size = PixelBytes(width, height, channels);
@@ -8,4 +8,4 @@ std::optional<std::size_t> DecodedPixelBytes(long long width, long long height, 
     return size;
 }
 
-}  // namespace save::codec
+}  // namespace picture::codec

@@ -5,11 +5,10 @@
 #include "picture/image.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 
-namespace save::codec {
+namespace picture::codec {
 
 // The reason each decoder gives, after its format's name, for a picture that
 // DecodedPixelBytes turns down.
@@ -60,4 +59,4 @@ std::optional<Bytes> EncodeWith(bool (*run)(Job*), const Image& image, const cha
     return out;
 }
 
-}  // namespace save::codec
+}  // namespace picture::codec

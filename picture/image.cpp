@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace save {
+namespace picture {
 
 bool IsWellFormed(const Image& image) {
     const auto size = PixelBytes(image.width, image.height, 3);
@@ -58,4 +58,4 @@ Image ScaleNearest(const Image& image, int width, int height) try {
     return {};
 }
 
-}  // namespace save
+}  // namespace picture

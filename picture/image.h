@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-namespace save {
+namespace picture {
 
-using qr::Bytes;
+using payload::Bytes;
 
 // Larger images are refused before any pixel memory is allocated.
 inline constexpr int kMaxImageDimension = 8192;
@@ -43,4 +43,4 @@ std::uint8_t* ResizeBuffer(std::vector<std::uint8_t>* buffer, std::size_t size) 
 // Image (width 0).
 Image ScaleNearest(const Image& image, int width, int height);
 
-}  // namespace save
+}  // namespace picture

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace save {
+namespace picture {
 namespace {
 
 bool StartsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> signature) {
@@ -79,4 +79,4 @@ std::optional<Bytes> EncodeImage(const Image& image, ImageFormat format, std::st
     return bytes;
 }
 
-}  // namespace save
+}  // namespace picture

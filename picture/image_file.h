@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace save {
+namespace picture {
 
 // The most pixels a decoded picture may have (1024 x 1024): about 30 MiB and
 // a few tenths of a second at most, whatever size a file claims.
@@ -47,4 +47,4 @@ std::string_view Extension(ImageFormat format);
 // formed (IsWellFormed) or the library fails.
 std::optional<Bytes> EncodeImage(const Image& image, ImageFormat format, std::string* error = nullptr);
 
-}  // namespace save
+}  // namespace picture

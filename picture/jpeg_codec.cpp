@@ -12,7 +12,7 @@
 
 #include <csetjmp>
 
-namespace save::codec {
+namespace picture::codec {
 namespace {
 
 // A progressive file of a few bytes may declare thousands of scans, each a
@@ -215,4 +215,4 @@ std::optional<Bytes> EncodeJpeg(const Image& image, std::string& error) {
     return EncodeWith(RunJpegWrite, image, "JPEG: out of memory", error);
 }
 
-}  // namespace save::codec
+}  // namespace picture::codec

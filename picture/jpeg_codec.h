@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace save::codec {
+namespace picture::codec {
 
 // A JPEG file (signature matched), grey or colour, as RGB; nothing, and a
 // reason in `error`, for CMYK, a truncated file, over 100 scans, more than
@@ -18,4 +18,4 @@ std::optional<Image> DecodeJpeg(const Bytes& bytes, long long maxPixels, std::st
 // a reason in `error`, when memory runs out.
 std::optional<Bytes> EncodeJpeg(const Image& image, std::string& error);
 
-}  // namespace save::codec
+}  // namespace picture::codec

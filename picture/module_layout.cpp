@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace save {
+namespace picture {
 namespace {
 
 constexpr std::uint8_t kDark = 0;
@@ -42,7 +42,7 @@ std::vector<int> ModuleEdges(int modules, int side) {
     return edges;
 }
 
-Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height) {
+Image DrawModuleMatrix(const proof::ModuleMatrix& matrix, int width, int height) {
     const auto size = PixelBytes(width, height, 3);
     if (!size || !matrix.isWellFormed()) return {};
     const int modules = matrix.modules;
@@ -71,4 +71,4 @@ Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height) {
     return drawing;
 }
 
-}  // namespace save
+}  // namespace picture

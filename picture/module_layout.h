@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace save {
+namespace picture {
 
 // The quiet zone kept at least on every side, in modules: fewer than the
 // standard's 4, as module size matters more to a camera.
@@ -39,6 +39,6 @@ std::vector<int> ModuleEdges(int modules, int side);
 // ModuleEdges of the smaller side, centred along the larger (below one pixel
 // a module, the one-pixel drawing scaled by ScaleNearest); an empty Image for
 // a bad matrix or side (1..kMaxImageDimension) or no memory.
-Image DrawModuleMatrix(const qr::ModuleMatrix& matrix, int width, int height);
+Image DrawModuleMatrix(const proof::ModuleMatrix& matrix, int width, int height);
 
-}  // namespace save
+}  // namespace picture

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace save::codec {
+namespace picture::codec {
 namespace {
 
 // Shared by the read and the write job: where libpng's error text goes.
@@ -248,4 +248,4 @@ std::optional<Bytes> EncodePng(const Image& image, std::string& error) {
     return EncodeWith(RunPngWrite, image, "PNG: out of memory", error);
 }
 
-}  // namespace save::codec
+}  // namespace picture::codec

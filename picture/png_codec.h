@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace save::codec {
+namespace picture::codec {
 
 // A PNG file (signature matched) of any depth and colour type as RGB, alpha
 // on white; nothing, and a reason in `error`, for a palette index beyond the
@@ -17,4 +17,4 @@ std::optional<Image> DecodePng(const Bytes& bytes, long long maxPixels, std::str
 // chunks IHDR, IDAT, IEND; nothing, and a reason in `error`, out of memory.
 std::optional<Bytes> EncodePng(const Image& image, std::string& error);
 
-}  // namespace save::codec
+}  // namespace picture::codec

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qr {
+namespace proof {
 
 // One symbol a decoder found.
 struct FoundSymbol {
@@ -41,4 +41,4 @@ enum class Search {
     CleanDrawing,
 };
 
-}  // namespace qr
+}  // namespace proof

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qr {
+namespace proof {
 
 // The luminance of one 8-bit RGB pixel (ITU-R BT.601 weights).
 inline std::uint8_t Luma(const std::uint8_t* rgb) {
@@ -24,4 +24,4 @@ inline std::vector<std::uint8_t> LuminanceOf(const std::uint8_t* rgb, int width,
     return luminance;
 }
 
-}  // namespace qr
+}  // namespace proof

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qr {
+namespace proof {
 
 // The sides a QR symbol has: 21 to 177 modules, in steps of 4.
 inline constexpr int kMinModules = 21;
@@ -50,4 +50,4 @@ struct SymbolGrid {
     bool operator==(const SymbolGrid&) const = default;
 };
 
-}  // namespace qr
+}  // namespace proof

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-namespace qr {
+namespace proof {
 namespace {
 
 bool IsPayload(const FoundSymbol& symbol, std::string_view payload) {
@@ -63,4 +63,4 @@ PictureProof ProvePicture(const std::string& program, const std::uint8_t* rgb, i
     }
 }
 
-}  // namespace qr
+}  // namespace proof

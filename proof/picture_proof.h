@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace qr {
+namespace proof {
 
 enum class Verdict {
     Proven,     // a clean drawing of its modules reads as exactly the payload, and nothing else was found
@@ -46,4 +46,4 @@ PictureProof JudgeReadings(const PictureReadings& readings, std::string_view pay
 PictureProof ProvePicture(const std::string& program, const std::uint8_t* rgb, int width, int height, int rowBytes,
                           std::string_view payload, const std::function<bool()>& keepWaiting = {});
 
-}  // namespace qr
+}  // namespace proof

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace qr {
+namespace proof {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -346,13 +346,13 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 }  // namespace reader_protocol
 
 std::vector<std::string> PictureReaderCandidates(const std::string& executable) {
-    return qrservice::HelperProgramCandidates(executable, "qr-picture-reader", {"../proof", "../../proof"});
+    return rendezvous::HelperProgramCandidates(executable, "qr-picture-reader", {"../proof", "../../proof"});
 }
 
 const std::string& PictureReaderProgram() {
     static const std::string program = [] {
-        const std::string executable = qrservice::ThisProgramPath();
-        return executable.empty() ? std::string() : qrservice::FirstRunnable(PictureReaderCandidates(executable));
+        const std::string executable = rendezvous::ThisProgramPath();
+        return executable.empty() ? std::string() : rendezvous::FirstRunnable(PictureReaderCandidates(executable));
     }();
     return program;
 }
@@ -391,4 +391,4 @@ PictureReadings ReadInReaderProcess(const std::string& program, const std::uint8
     return readings;
 }
 
-}  // namespace qr
+}  // namespace proof

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qr {
+namespace proof {
 
 // One decoder's reading of one picture, both polarities.
 struct DecoderReading {
@@ -136,4 +136,4 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 
 }  // namespace reader_protocol
 
-}  // namespace qr
+}  // namespace proof

@@ -6,6 +6,8 @@
 // other's processor time; the upright grid meanwhile runs here. Then the
 // symbol to prove is drawn clean and read by both, and the picture around it
 // searched for marks of anything else.
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-namespace protocol = qr::reader_protocol;
+namespace protocol = proof::reader_protocol;
 
 // The modules of the clean drawing both decoders read: zbar wants two pixels a
 // module.
@@ -34,7 +36,7 @@ constexpr int kDrawnQuietModules = 4;
 // address space is its shadow memory.
 void LimitSelf() {
     // SIGXCPU ends it at the soft limit, SIGKILL at the hard one.
-    const rlimit cpu{qr::kReaderCpuSeconds, qr::kReaderCpuSeconds + 1};
+    const rlimit cpu{proof::kReaderCpuSeconds, proof::kReaderCpuSeconds + 1};
     setrlimit(RLIMIT_CPU, &cpu);
     const rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
@@ -60,14 +62,14 @@ bool ReadExactly(int fd, std::string& into, std::size_t size) {
 // file: it starts its limits afresh, and whatever stops it stops it alone.
 class ChildReading {
 public:
-    explicit ChildReading(const std::function<qr::DecoderReading()>& read)
+    explicit ChildReading(const std::function<proof::DecoderReading()>& read)
         : file_(memfd_create("qr-reading", MFD_CLOEXEC)) {
         if (file_ < 0) return;
         pid_ = fork();
         if (pid_ != 0) return;
         int status = 1;
         try {
-            qr::DecoderReading reading = read();
+            proof::DecoderReading reading = read();
             reading.finished = true;
             const std::string records = protocol::DecoderRecords(reading);
             if (protocol::WriteAll(file_, records.data(), records.size())) status = 0;
@@ -104,31 +106,31 @@ private:
 };
 
 // What both decoders read in `matrix` drawn clean, as their records.
-std::pair<std::string, std::string> ReadDrawing(const qr::ModuleMatrix& matrix) {
-    const std::vector<std::uint8_t> drawing = qr::DrawCleanSymbol(matrix, kDrawnModulePx, kDrawnQuietModules);
+std::pair<std::string, std::string> ReadDrawing(const proof::ModuleMatrix& matrix) {
+    const std::vector<std::uint8_t> drawing = proof::DrawCleanSymbol(matrix, kDrawnModulePx, kDrawnQuietModules);
     const int side = (matrix.modules + 2 * kDrawnQuietModules) * kDrawnModulePx;
-    const auto search = qr::Search::CleanDrawing;
-    qr::DecoderReading zxing{qr::ReadWithZxing(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
-    qr::DecoderReading zbar{qr::ReadWithZbar(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
+    const auto search = proof::Search::CleanDrawing;
+    proof::DecoderReading zxing{proof::ReadWithZxing(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
+    proof::DecoderReading zbar{proof::ReadWithZbar(drawing.data(), side, side, 3 * side, search).symbols, {}, true};
     return {protocol::DecoderRecords(zxing), protocol::DecoderRecords(zbar)};
 }
 
 int Read(int width, int height, const std::string& pixels) {
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
     const int rowBytes = 3 * width;
-    const auto reading = [](qr::DecoderFindings found) {
-        return qr::DecoderReading{std::move(found.symbols), found.qrCorners, false};
+    const auto reading = [](proof::DecoderFindings found) {
+        return proof::DecoderReading{std::move(found.symbols), found.qrCorners, false};
     };
-    ChildReading zxing([&] { return reading(qr::ReadWithZxing(rgb, width, height, rowBytes)); });
-    ChildReading zbar([&] { return reading(qr::ReadWithZbar(rgb, width, height, rowBytes)); });
+    ChildReading zxing([&] { return reading(proof::ReadWithZxing(rgb, width, height, rowBytes)); });
+    ChildReading zbar([&] { return reading(proof::ReadWithZbar(rgb, width, height, rowBytes)); });
 
     // The grid while the decoders run, and what proving it takes at once.
-    const std::optional<qr::SymbolGrid> grid = qr::ReadSymbolGrid(rgb, width, height, rowBytes);
+    const std::optional<proof::SymbolGrid> grid = proof::ReadSymbolGrid(rgb, width, height, rowBytes);
     std::string answer = grid ? protocol::GridRecord(protocol::kGrid, *grid) : std::string();
-    const auto prove = [&](const qr::SymbolGrid& symbol) {
+    const auto prove = [&](const proof::SymbolGrid& symbol) {
         const auto [drawnZxing, drawnZbar] = ReadDrawing(symbol.matrix);
         return protocol::Record(protocol::kDrawnZxing, drawnZxing) + protocol::Record(protocol::kDrawnZbar, drawnZbar) +
-               protocol::AroundRecord(qr::DarkPixelsAround(rgb, width, height, rowBytes, symbol));
+               protocol::AroundRecord(proof::DarkPixelsAround(rgb, width, height, rowBytes, symbol));
     };
     std::string proving = grid ? prove(*grid) : std::string();
 
@@ -140,7 +142,7 @@ int Read(int width, int height, const std::string& pixels) {
     if (!grid) {
         for (const std::string* records : {&zxingRecords, &zbarRecords}) {
             const auto corners = protocol::ParseDecoderRecords(*records).qrCorners;
-            const auto located = corners ? qr::SampleSymbolAt(rgb, width, height, rowBytes, *corners) : std::nullopt;
+            const auto located = corners ? proof::SampleSymbolAt(rgb, width, height, rowBytes, *corners) : std::nullopt;
             if (!located) continue;
             answer += protocol::GridRecord(protocol::kLocated, *located);
             proving = prove(*located);

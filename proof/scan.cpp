@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace qr {
+namespace proof {
 namespace {
 
 // A QR Code symbol as our service draws one: Model 2, dark on light, and
@@ -62,4 +62,4 @@ DecoderFindings ReadWithZxing(const std::uint8_t* rgb, int width, int height, in
     return found;
 }
 
-}  // namespace qr
+}  // namespace proof

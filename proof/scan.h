@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace qr {
+namespace proof {
 
 // What zxing-cpp finds in an 8-bit RGB picture (rows `rowBytes` apart) with
 // its usual settings (local threshold, the harder search, turned symbols), as
@@ -16,4 +16,4 @@ namespace qr {
 DecoderFindings ReadWithZxing(const std::uint8_t* rgb, int width, int height, int rowBytes,
                               Search search = Search::Everything);
 
-}  // namespace qr
+}  // namespace proof

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace qr {
+namespace proof {
 namespace {
 
 // A symbol shows three finder patterns, and its data now and then looks like
@@ -681,4 +681,4 @@ std::vector<std::uint8_t> DrawCleanSymbol(const ModuleMatrix& matrix, int module
     return drawing;
 }
 
-}  // namespace qr
+}  // namespace proof

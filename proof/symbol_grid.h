@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace qr {
+namespace proof {
 
 // The upright, unmirrored QR symbol in an 8-bit RGB picture (rows `rowBytes`
 // apart), its modules uneven, a little blurred or of any two distinct colours;
@@ -37,4 +37,4 @@ long long DarkPixelsAround(const std::uint8_t* rgb, int width, int height, int r
 // well formed or a size below one.
 std::vector<std::uint8_t> DrawCleanSymbol(const ModuleMatrix& matrix, int modulePx, int quietModules);
 
-}  // namespace qr
+}  // namespace proof

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace qr {
+namespace proof {
 namespace {
 
 struct ScannerDeleter {
@@ -76,4 +76,4 @@ DecoderFindings ReadWithZbar(const std::uint8_t* rgb, int width, int height, int
     return found;
 }
 
-}  // namespace qr
+}  // namespace proof

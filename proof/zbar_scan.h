@@ -5,9 +5,8 @@
 #include "proof/found_symbol.h"
 
 #include <cstdint>
-#include <vector>
 
-namespace qr {
+namespace proof {
 
 // Every symbol zbar finds in an 8-bit RGB picture (rows top to bottom,
 // `rowBytes` apart), as `search` says: every kind it knows, dark on light
@@ -18,4 +17,4 @@ namespace qr {
 DecoderFindings ReadWithZbar(const std::uint8_t* rgb, int width, int height, int rowBytes,
                              Search search = Search::Everything);
 
-}  // namespace qr
+}  // namespace proof

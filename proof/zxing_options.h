@@ -9,7 +9,7 @@
 #error "the build names the zxing-cpp major version it found (proof/CMakeLists.txt)"
 #endif
 
-namespace qr {
+namespace proof {
 
 #if QRGEN_ZXING_MAJOR >= 2
 using ZxingOptions = ZXing::ReaderOptions;
@@ -17,4 +17,4 @@ using ZxingOptions = ZXing::ReaderOptions;
 using ZxingOptions = ZXing::DecodeHints;
 #endif
 
-}  // namespace qr
+}  // namespace proof

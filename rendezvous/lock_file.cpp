@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qrservice {
+namespace rendezvous {
 
 std::string ServiceLockPath(const std::string& socketPath) {
     return socketPath + ".lock";
@@ -35,4 +35,4 @@ LockAttempt TryLockFileAt(const std::string& path, int mode) {
     return {LockAttempt::Outcome::Taken, fd};
 }
 
-}  // namespace qrservice
+}  // namespace rendezvous

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qrservice {
+namespace rendezvous {
 
 // The lock file the service serving the socket at `socketPath` holds for as
 // long as it serves: the window and the service must name it alike.
@@ -33,4 +33,4 @@ struct LockAttempt {
 // without waiting; a lock on a file no longer at its path is let go (Busy).
 LockAttempt TryLockFileAt(const std::string& path, int mode);
 
-}  // namespace qrservice
+}  // namespace rendezvous

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string_view>
 
-namespace qrservice {
+namespace rendezvous {
 namespace {
 
 std::string ExeLinkOf(pid_t pid) {
@@ -77,4 +77,4 @@ std::string FirstRunnable(const std::vector<std::string>& candidates) {
     return {};
 }
 
-}  // namespace qrservice
+}  // namespace rendezvous

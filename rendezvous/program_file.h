@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qrservice {
+namespace rendezvous {
 
 // A file by its device and inode, which stay its own while anything holds it.
 struct FileIdentity {
@@ -62,4 +62,4 @@ ProgramFile ProgramAt(const std::string& path);
 // (replaced or removed). False for an empty path: nothing to check.
 bool ProgramFileReplaced(const ProgramFile& program);
 
-}  // namespace qrservice
+}  // namespace rendezvous

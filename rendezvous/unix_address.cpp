@@ -2,7 +2,7 @@
 
 #include <sys/socket.h>
 
-namespace qrservice {
+namespace rendezvous {
 
 std::optional<sockaddr_un> UnixSocketAddress(std::string_view path) {
     sockaddr_un address{};
@@ -13,4 +13,4 @@ std::optional<sockaddr_un> UnixSocketAddress(std::string_view path) {
     return address;
 }
 
-}  // namespace qrservice
+}  // namespace rendezvous

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-namespace qrservice {
+namespace rendezvous {
 
 // The address of the Unix socket at `path`; nothing when the path is empty,
 // holds a zero byte or, with its terminating zero, does not fit sun_path
 // (108 bytes on Linux: paths up to 107 bytes).
 std::optional<sockaddr_un> UnixSocketAddress(std::string_view path);
 
-}  // namespace qrservice
+}  // namespace rendezvous

@@ -86,7 +86,7 @@ bool IsWriteProtected(const std::string& path) {
     return access(path.c_str(), W_OK) != 0 && errno == EACCES && access(path.c_str(), F_OK) == 0;
 }
 
-bool WriteAll(int fd, const Bytes& bytes) {
+bool WriteAll(int fd, const payload::Bytes& bytes) {
     const std::uint8_t* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -105,7 +105,7 @@ bool WriteAll(int fd, const Bytes& bytes) {
 
 // A write past the file-size limit (ulimit -f) comes back as EFBIG only once
 // IgnoreFileSizeLimitSignal has run; else SIGXFSZ ends the process mid-write.
-WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes) {
+WriteResult WriteFileAtomically(const std::string& path, const payload::Bytes& bytes) {
     std::string temporary;
     const int fd = CreateTemporaryFile(path, temporary);
     if (fd < 0) {

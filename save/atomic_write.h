@@ -2,7 +2,7 @@
 // Plain C++, no GUI.
 #pragma once
 
-#include "picture/image.h"
+#include "payload/bytes.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ struct WriteResult {
 // folder, flushed and renamed over it: `path` holds its old content or all the
 // new, and a failure leaves no temporary file. A write-protected file is kept
 // (WriteFailed); a new one gets 0666 less the umask (or a default ACL).
-WriteResult WriteFileAtomically(const std::string& path, const Bytes& bytes);
+WriteResult WriteFileAtomically(const std::string& path, const payload::Bytes& bytes);
 
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which
 // WriteFileAtomically reports, instead of SIGXFSZ ending the process

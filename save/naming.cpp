@@ -16,12 +16,12 @@ std::string DateTimeText(const std::tm& time) {
     return text;
 }
 
-std::string SavedFilePath(std::string_view folder, const std::tm& time, ImageFormat format) {
+std::string SavedFilePath(std::string_view folder, const std::tm& time, picture::ImageFormat format) {
     std::string path(folder);
     path += "/";
     path += DateTimeText(time);
     path += "二维码文件.";
-    path += Extension(format);
+    path += picture::Extension(format);
     return path;
 }
 

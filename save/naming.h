@@ -16,6 +16,6 @@ std::string DateTimeText(const std::tm& time);
 
 // folder + "/" + DateTimeText(time) + "二维码文件." + Extension(format); the
 // folder is used exactly as given, so "/" gives "//…".
-std::string SavedFilePath(std::string_view folder, const std::tm& time, ImageFormat format);
+std::string SavedFilePath(std::string_view folder, const std::tm& time, picture::ImageFormat format);
 
 }  // namespace save

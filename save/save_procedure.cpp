@@ -1,8 +1,10 @@
 // The save button: the input checks, then decode, scale, encode and write.
 #include "save/save_procedure.h"
 
+#include "picture/image_file.h"
 #include "picture/module_layout.h"
 #include "save/atomic_write.h"
+#include "save/naming.h"
 
 #include <new>
 
@@ -27,34 +29,34 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 
 // Decoding, scaling and encoding may each need memory in proportion to the
 // picture or the chosen size; the write is reached only with the file whole.
-SaveOutcome WritePicture(const SaveRequest& request, ImageFormat format, const std::string& path) {
-    auto image = PictureToSave(request.picture, request.widthText, request.heightText, request.matrix);
-    if (const auto* failure = std::get_if<PictureFailure>(&image))
-        return FailureOutcome(std::string(*failure == PictureFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
-    const Image& picture = std::get<Image>(image);
+SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format, const std::string& path) {
+    auto toSave = ImageToSave(request.picture, request.widthText, request.heightText, request.matrix);
+    if (const auto* failure = std::get_if<ImageFailure>(&toSave))
+        return FailureOutcome(std::string(*failure == ImageFailure::NotAnImage ? kNotAnImageText : kOutOfMemoryText));
+    const picture::Image& image = std::get<picture::Image>(toSave);
     // Only memory can make encoding a well-formed image fail.
-    const std::optional<Bytes> encoded = EncodeImage(picture, format);
+    const std::optional<payload::Bytes> encoded = picture::EncodeImage(image, format);
     if (!encoded) return FailureOutcome(std::string(kOutOfMemoryText));
     const WriteResult written = WriteFileAtomically(path, *encoded);
     if (!written.ok()) return FailureOutcome(WriteFailureText(written, request.folder, path));
     return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)},
             path,
-            {picture.width, picture.height}};
+            {image.width, image.height}};
 }
 
 }  // namespace
 
-std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
-                                                  std::string_view heightText, const qr::ModuleMatrix* matrix) {
-    std::optional<Image> image = DecodeImage(picture);
-    if (!image) return PictureFailure::NotAnImage;
+std::variant<picture::Image, ImageFailure> ImageToSave(const payload::Bytes& picture, std::string_view widthText,
+                                                       std::string_view heightText, const proof::ModuleMatrix* matrix) {
+    std::optional<picture::Image> image = picture::DecodeImage(picture);
+    if (!image) return ImageFailure::NotAnImage;
     const PictureSize size =
         RequestedPictureSize(widthText, heightText).value_or(PictureSize{image->width, image->height});
     if (matrix && matrix->isWellFormed())
-        image = DrawModuleMatrix(*matrix, size.width, size.height);
+        image = picture::DrawModuleMatrix(*matrix, size.width, size.height);
     else if (size.width != image->width || size.height != image->height)
-        image = ScaleNearest(*image, size.width, size.height);
-    if (image->width == 0) return PictureFailure::OutOfMemory;
+        image = picture::ScaleNearest(*image, size.width, size.height);
+    if (image->width == 0) return ImageFailure::OutOfMemory;
     return std::move(*image);
 }
 
@@ -62,7 +64,7 @@ SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm(
     if (request.picture.empty()) return FailureOutcome(std::string(kNoPictureText));
     if (request.widthText.empty()) return FailureOutcome(std::string(kNoSizeText));
     if (request.folder.empty()) return FailureOutcome(std::string(kNoFolderText));
-    const std::optional<ImageFormat> format = ParseImageFormat(request.format);
+    const std::optional<picture::ImageFormat> format = picture::ParseImageFormat(request.format);
     if (!format) return FailureOutcome(std::string(kNoFormatText));
 
     const std::string path = SavedFilePath(request.folder, now(), *format);

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "msgbox/msgbox.h"
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "proof/module_matrix.h"
-#include "save/naming.h"
 #include "save/picture_size.h"
 
 #include <ctime>
@@ -16,24 +16,24 @@
 
 namespace save {
 
-// Why no picture could be made to take away.
-enum class PictureFailure { NotAnImage, OutOfMemory };
+// Why no image could be made to take away.
+enum class ImageFailure { NotAnImage, OutOfMemory };
 
-// What a save, copy or drag takes away, at RequestedPictureSize or else the
+// The image a save, copy or drag takes away, at RequestedPictureSize or else the
 // decoded size: `matrix` by DrawModuleMatrix, else the picture by ScaleNearest.
 // NotAnImage when DecodeImage reads nothing; OutOfMemory without memory.
-std::variant<Image, PictureFailure> PictureToSave(const Bytes& picture, std::string_view widthText,
-                                                  std::string_view heightText,
-                                                  const qr::ModuleMatrix* matrix = nullptr);
+std::variant<picture::Image, ImageFailure> ImageToSave(const payload::Bytes& picture, std::string_view widthText,
+                                                       std::string_view heightText,
+                                                       const proof::ModuleMatrix* matrix = nullptr);
 
 // What the save button reads from the window.
 struct SaveRequest {
-    Bytes picture;                             // the bytes the picture box holds
-    std::string widthText;                     // 编辑框1
-    std::string heightText;                    // 编辑框2
-    std::string folder;                        // 编辑框3, exactly as the folder picker set it
-    std::string format;                        // SaveFormat: "jpg", "png", "bmp" or ""
-    const qr::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when reading it back proved it
+    payload::Bytes picture;                       // the bytes the picture box holds
+    std::string widthText;                        // 编辑框1
+    std::string heightText;                       // 编辑框2
+    std::string folder;                           // 编辑框3, exactly as the folder picker set it
+    std::string format;                           // SaveFormat: "jpg", "png", "bmp" or ""
+    const proof::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when the proof found it
 };
 
 // The one message box a save ends with; flags as msgbox/msgbox.h gives them.
@@ -74,7 +74,7 @@ struct SaveOutcome {
 };
 
 // The checks in order (picture, width text, folder, format "jpg", "png" or
-// "bmp"), then PictureToSave encoded and written atomically to SavedFilePath,
+// "bmp"), then ImageToSave encoded and written atomically to SavedFilePath,
 // `now` called once: that file alone, only on kSavedText. Every failure, memory
 // too (kOutOfMemoryText), comes with msgbox::kStopIcon and msgbox::kErrorTitle.
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now);

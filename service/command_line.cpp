@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace qrservice {
+namespace service {
 namespace {
 
 std::optional<sockaddr_in> ParseListenAddress(std::string_view text) {
@@ -121,7 +121,7 @@ std::variant<CommandLineOptions, CommandLineExit> ParseCommandLine(const std::ve
             }
             options.*(countOption->field) = *count;
         } else if (name == "--socket") {
-            if (value.empty() || value.front() != '/' || !UnixSocketAddress(value)) {
+            if (value.empty() || value.front() != '/' || !rendezvous::UnixSocketAddress(value)) {
                 return BadCommandLine("--socket wants an absolute path shorter than " +
                                       std::to_string(sizeof(sockaddr_un::sun_path)) + " bytes");
             }
@@ -149,4 +149,4 @@ unsigned FitConnectionLimit(unsigned requested, unsigned threads, unsigned openF
     return std::clamp(openFiles > reserved ? openFiles - reserved : 0u, 1u, std::max(requested, 1u));
 }
 
-}  // namespace qrservice
+}  // namespace service

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace qrservice {
+namespace service {
 
 // The ranges of the command line's numbers, and the defaults of the options
 // that have one.
@@ -60,4 +60,4 @@ std::variant<CommandLineOptions, CommandLineExit> ParseCommandLine(const std::ve
 // openFiles: requested, or fewer when the limit is lower, but at least 1.
 unsigned FitConnectionLimit(unsigned requested, unsigned threads, unsigned openFiles);
 
-}  // namespace qrservice
+}  // namespace service

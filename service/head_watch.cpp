@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace qrservice {
+namespace service {
 
 // libmicrohttpd's idle time-out starts over with every byte, so alone it lets
 // a client that trickles its head hold a connection for ever. One head is all
@@ -73,4 +73,4 @@ void HeadWatch::watch() {
     }
 }
 
-}  // namespace qrservice
+}  // namespace service

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
-namespace qrservice {
+namespace service {
 
 // A thread that shuts down the connections whose request head is late.
 class HeadWatch {
@@ -51,4 +51,4 @@ private:
     std::thread thread_;  // last, so that it starts after everything it uses
 };
 
-}  // namespace qrservice
+}  // namespace service

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qrservice {
+namespace service {
 
 // What the request handler keeps up to date: when the latest request came
 // (in steady_clock ticks, for the idle exit), and the watch that stops timing
@@ -239,4 +239,4 @@ bool HttpDaemon::idleFor(std::chrono::seconds quiet) const {
     return open && open->num_connections == 0 && Clock::now() - last >= quiet;
 }
 
-}  // namespace qrservice
+}  // namespace service

@@ -3,16 +3,14 @@
 
 #include "service/command_line.h"
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>
 
 struct MHD_Daemon;
 
-namespace qrservice {
+namespace service {
 
 struct ServedRequests;
 
@@ -46,4 +44,4 @@ private:
     std::unique_ptr<ServedRequests> served_;  // outlives the daemon, whose callbacks use it
 };
 
-}  // namespace qrservice
+}  // namespace service

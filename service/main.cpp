@@ -5,7 +5,7 @@
 #include "service/http_daemon.h"
 #include "service/private_socket.h"
 #include "service/program_watch.h"
-#include "service/window_lock.h"
+#include "service/window_lock_watch.h"
 
 #include <malloc.h>
 
@@ -17,7 +17,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    using namespace qrservice;
+    using namespace service;
     // Each picture takes and frees a few hundred KiB of compressor state: kept
     // in the worker threads' heaps, not handed back after every request, it
     // costs no page faults and no TLB flushes across CPUs.
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qr-image-service: listening on %s\n", daemon->boundAddress().c_str());
 
     const ProgramWatch program;
-    std::unique_ptr<WindowLock> windows;
-    if (!options.windowLockPath.empty()) windows = std::make_unique<WindowLock>(options.windowLockPath);
+    std::unique_ptr<WindowLockWatch> windows;
+    if (!options.windowLockPath.empty()) windows = std::make_unique<WindowLockWatch>(options.windowLockPath);
     const std::chrono::seconds idle(options.idleExitSeconds);
     auto lastWindowSeen = std::chrono::steady_clock::now();
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-namespace qrservice {
+namespace service {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -25,7 +25,7 @@ constexpr auto kLockPoll = std::chrono::milliseconds(10);
 
 // Whether a server takes connections on the socket at `path`.
 bool SocketAnswers(const std::string& path) {
-    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(path);
     if (!address) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -44,7 +44,7 @@ std::string SystemErrorText(const char* what, const std::string& path) {
 std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> PrivateSocket::Listen(
     const std::string& path) {
     using Result = std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string>;
-    const std::string lockPath = ServiceLockPath(path);
+    const std::string lockPath = rendezvous::ServiceLockPath(path);
     int lockFd = -1;
     const auto giveUp = [&lockFd](Result result) {
         close(lockFd);
@@ -54,10 +54,10 @@ std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> Private
     // A running service holds the lock for as long as it serves.
     const auto deadline = Clock::now() + kLockWait;
     while (true) {
-        lockFd = OpenLockFile(lockPath);
+        lockFd = rendezvous::OpenLockFile(lockPath);
         if (lockFd < 0) return SystemErrorText("open", lockPath);
         if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-            if (LockedFileIsAt(lockFd, lockPath)) break;
+            if (rendezvous::LockedFileIsAt(lockFd, lockPath)) break;
             close(lockFd);  // the service before removed it at its end: lock the new one
             continue;
         }
@@ -69,7 +69,7 @@ std::variant<std::unique_ptr<PrivateSocket>, AlreadyServed, std::string> Private
     }
 
     // Holding the lock, nobody serves here: a file left at the path is stale.
-    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(path);
     if (!address) return giveUp("cannot listen on " + path + ": too long a path for a socket");
     const int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0) return giveUp(SystemErrorText("create a socket for", path));
@@ -90,8 +90,8 @@ PrivateSocket::~PrivateSocket() {
     unlink(path_.c_str());
     // Still held: a service starting now waits for the lock, then finds the
     // file gone and makes a new one.
-    unlink(ServiceLockPath(path_).c_str());
+    unlink(rendezvous::ServiceLockPath(path_).c_str());
     close(lockFd_);
 }
 
-}  // namespace qrservice
+}  // namespace service

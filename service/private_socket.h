@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-namespace qrservice {
+namespace service {
 
 // Another service already answers on the socket: this one is not needed.
 struct AlreadyServed {};
@@ -36,4 +36,4 @@ private:
     int listenFd_;
 };
 
-}  // namespace qrservice
+}  // namespace service

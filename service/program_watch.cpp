@@ -2,17 +2,17 @@
 
 #include <utility>
 
-namespace qrservice {
+namespace service {
 
 ProgramWatch::ProgramWatch() {
     // Without /proc at the start nothing is known, and nothing is reported.
-    ProgramFile self = ThisProgram();
+    rendezvous::ProgramFile self = rendezvous::ThisProgram();
     if (self.startedFrom) program_ = std::move(self);
 }
 
 // A service left running from the old file would serve windows of another version.
 bool ProgramWatch::replaced() const {
-    return ProgramFileReplaced(program_);
+    return rendezvous::ProgramFileReplaced(program_);
 }
 
-}  // namespace qrservice
+}  // namespace service

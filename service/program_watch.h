@@ -4,7 +4,7 @@
 
 #include "rendezvous/program_file.h"
 
-namespace qrservice {
+namespace service {
 
 // The file this process was started from, to notice when it is replaced.
 class ProgramWatch {
@@ -17,7 +17,7 @@ public:
     bool replaced() const;
 
 private:
-    ProgramFile program_;  // no path: nothing known
+    rendezvous::ProgramFile program_;  // no path: nothing known
 };
 
-}  // namespace qrservice
+}  // namespace service

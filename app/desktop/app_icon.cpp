@@ -2,6 +2,8 @@
 
 #include <QDirIterator>
 
+namespace app {
+
 QIcon AppIcon() {
     // Every size the desktop gets, so no size is scaled from another.
     QIcon icon;
@@ -10,3 +12,5 @@ QIcon AppIcon() {
         icon.addFile(sizes.next());
     return icon;
 }
+
+}  // namespace app

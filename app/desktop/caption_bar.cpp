@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QWindow>
 
+namespace app {
+
 namespace {
 
 constexpr int kBoxWidth = 20;
@@ -203,3 +205,5 @@ void FrameDialog(QWidget& dialog, Frame frame) {
     dialog.setContentsMargins(dialog.contentsMargins() + QMargins(kOutline, kCaptionBarHeight, kOutline, kOutline));
     new CaptionBar(dialog, CaptionBarKind::Dialog);
 }
+
+}  // namespace app

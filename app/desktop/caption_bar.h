@@ -9,6 +9,8 @@
 class QMenu;
 class QPushButton;
 
+namespace app {
+
 // The bar's height: on Wayland alone the window is this much taller than its
 // client area.
 inline constexpr int kCaptionBarHeight = 24;
@@ -68,3 +70,5 @@ private:
 // one-pixel outline in its palette's shadow colour, kCaptionBarHeight + 1
 // taller and 2 wider; with Frame::System unchanged.
 void FrameDialog(QWidget& dialog, Frame frame);
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace app {
+
 QPoint CentredFramePosition(const QRect& screen, const QSize& frame) {
     return screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
 }
@@ -53,3 +55,5 @@ void CentreOnceFramed(QWidget& window) {
     CentreOnPrimaryScreen(window);
     new CentreWhenFramed(window);
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace app {
+
 // Top-left corner of a frame of size `frame` centred on `screen`, each
 // offset halved with the fraction dropped.
 QPoint CentredFramePosition(const QRect& screen, const QSize& frame);
@@ -19,3 +21,5 @@ void CentreOnPrimaryScreen(QWidget& window);
 // Centres the shown window now and once more when the window manager's frame
 // first becomes known, within 3 s. Nothing on Wayland: the compositor places.
 void CentreOnceFramed(QWidget& window);
+
+}  // namespace app

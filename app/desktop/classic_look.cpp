@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+namespace app {
+
 QPalette ClassicPalette() {
     QPalette palette(Qt::black, QColor(240, 240, 240), Qt::white, QColor(160, 160, 160), QColor(160, 160, 160),
                      Qt::black, Qt::white, Qt::white, QColor(240, 240, 240));
@@ -110,3 +112,5 @@ void SetEditColours(QWidget& edit) {
     }
     edit.setPalette(palette);
 }
+
+}  // namespace app

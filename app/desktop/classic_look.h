@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace app {
+
 // The grey behind the window's group boxes and tab control.
 inline const QColor kWindowBackground(192, 192, 192);
 // The red of warning captions: 标签11, and the length counter past its limit.
@@ -32,3 +34,5 @@ void SetTextColour(QWidget& widget, const QColor& colour);
 
 // An edit box black on white, read-only or not, focused or not.
 void SetEditColours(QWidget& edit);
+
+}  // namespace app

@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_platform.h"
 
 #include "app/desktop/layout_font.h"
+#include "msgbox/msgbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QUrl>
+
+namespace app {
 
 namespace {
 
@@ -78,3 +81,5 @@ std::tm DesktopPlatform::now() {
     localtime_r(&seconds, &local);
     return local;
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 class QMessageBox;
 
+namespace app {
+
 // DesktopPlatform::messageBox's box: `text` (UTF-8), caption `title`, one OK,
 // an information icon for msgbox::kInformationIcon else a stop icon; owned by
 // no window, modal for the whole program, framed as FrameDialog does.
@@ -25,3 +27,5 @@ public:
     std::string pickFolder(const std::string& title) override;
     std::tm now() override;
 };
+
+}  // namespace app

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace app {
+
 namespace {
 
 // Undoes every maximize and fullscreen request, whoever sends it (the
@@ -178,3 +180,5 @@ void FixedWindowState::askX11ManagerToDropStates() {
     }
     xcb_flush(connection);
 }
+
+}  // namespace app

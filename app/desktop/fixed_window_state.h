@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace app {
+
 // The size of the window's client area, which the control table's places
 // were drawn for.
 inline constexpr int kClientWidth = 600;
@@ -15,3 +17,5 @@ inline constexpr int kClientHeight = 324;
 // undone. Returns the kClientWidth x kClientHeight area: itself, or with
 // OwnCaptionBar a child below its CaptionBar.
 QWidget& MakeFixedFrame(QWidget& window, Frame frame = FrameOnThisPlatform());
+
+}  // namespace app

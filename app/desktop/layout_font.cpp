@@ -1,5 +1,7 @@
 #include "app/desktop/layout_font.h"
 
+namespace app {
+
 QFont LayoutFont(const QFont& desktop) {
     QFont font(desktop);
     font.setPixelSize(kLayoutFontPixelSize);
@@ -12,3 +14,5 @@ QFont CondensedFont(const QFont& font) {
     condensed.setStretch(80);
     return condensed;
 }
+
+}  // namespace app

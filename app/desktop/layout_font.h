@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+namespace app {
+
 // The pixel size of the window's font: the largest at which every caption
 // of the fixed layout shows whole (five CJK characters in the 56 pixels
 // between a label and its edit box, eight in the 88-pixel 标签13).
@@ -16,3 +18,5 @@ QFont LayoutFont(const QFont& desktop);
 // `font` drawn narrower, same family and size: "QQ：" has only 20 pixels
 // before its edit box, less than its ink at the layout font.
 QFont CondensedFont(const QFont& font);
+
+}  // namespace app

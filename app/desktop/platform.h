@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+namespace app {
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -23,3 +25,5 @@ public:
     // The local date and time, to the second.
     virtual std::tm now() = 0;
 };
+
+}  // namespace app

@@ -1,5 +1,7 @@
 #include "app/desktop/platform_choice.h"
 
+namespace app {
+
 // Through XWayland the desktop's window manager frames the window with the
 // desktop's own title bar, honours the fixed size and lets the window centre
 // itself; on Wayland alone it draws its own caption bar.
@@ -18,3 +20,5 @@ QString PreferredPlatform(const QProcessEnvironment& environment) {
     if (IsSet(environment, "QT_QPA_PLATFORM") || !IsSet(environment, "DISPLAY") || !wayland) return {};
     return QStringLiteral("xcb;wayland");
 }
+
+}  // namespace app

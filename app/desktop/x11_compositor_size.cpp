@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace app {
+
 namespace {
 
 constexpr std::chrono::milliseconds kPutBack{300};
@@ -106,3 +108,5 @@ private:
 void AskOwnSizeBackOnX11(QWidget& window, QSize size) {
     if (xcb_connection_t* connection = X11Connection()) new OwnSizeBack(window, size, connection);
 }
+
+}  // namespace app

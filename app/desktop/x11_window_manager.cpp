@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace app {
+
 namespace {
 
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
@@ -62,3 +64,5 @@ QString X11WindowManagerName() {
     return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
                              xcb_get_property_value_length(name.get()));
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace app {
+
 // Qt's X connection; nullptr when Qt runs on no X display.
 xcb_connection_t* X11Connection();
 
@@ -24,3 +26,5 @@ std::vector<xcb_atom_t> X11WindowStates(xcb_connection_t* connection, xcb_window
 // (sway's X side); "" on no X display, without a manager that says so, or
 // when the window it names is gone.
 QString X11WindowManagerName();
+
+}  // namespace app

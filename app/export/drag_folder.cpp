@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+namespace app {
+
 namespace {
 
 constexpr char kPrefix[] = "qrgen-drag-";
@@ -122,3 +124,5 @@ void RemoveStaleDragFolders(const std::string& parent) {
         close(fd);
     }
 }
+
+}  // namespace app

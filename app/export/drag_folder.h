@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace app {
+
 // Where drag folders are made: the temporary folder ($TMPDIR or /tmp), as the
 // file system names it; "" when that names no folder.
 std::string DragFolderParent();
@@ -33,3 +35,5 @@ private:
 // locked: those of a program that was killed. Another user's folders, links
 // and the folders of running windows stay.
 void RemoveStaleDragFolders(const std::string& parent);
+
+}  // namespace app

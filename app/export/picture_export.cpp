@@ -4,6 +4,8 @@
 #include "app/export/drag_folder.h"
 #include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
+#include "msgbox/msgbox.h"
+#include "picture/image_file.h"
 #include "save/atomic_write.h"
 #include "save/naming.h"
 #include "save/save_procedure.h"
@@ -21,45 +23,46 @@
 
 #include <new>
 
+namespace app {
+
 namespace {
 
 // The picture as copy and drag hand it on, and its PNG bytes.
 struct Encoded {
-    save::Image image;
-    qr::Bytes png;
+    picture::Image image;
+    payload::Bytes png;
 };
 
-// Nothing when there is no picture, or when memory ran out: `outOfMemory`
-// is set then.
-std::optional<Encoded> Encode(TakenPicture& taken, bool& outOfMemory) {
-    if (const auto* failure = std::get_if<save::PictureFailure>(&taken.image)) {
-        outOfMemory = *failure == save::PictureFailure::OutOfMemory;
+// Nothing when there is no image. Memory running out here throws
+// std::bad_alloc, as it does on the way here, so that copy and drag each
+// report it once, in their one catch.
+std::optional<Encoded> Encode(TakenImage& taken) {
+    if (const auto* failure = std::get_if<save::ImageFailure>(&taken.image)) {
+        if (*failure == save::ImageFailure::OutOfMemory) throw std::bad_alloc();
         return std::nullopt;
     }
-    auto& image = std::get<save::Image>(taken.image);
+    auto& image = std::get<picture::Image>(taken.image);
     // Only memory can make encoding a well-formed image fail.
-    std::optional<qr::Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
-    if (!png) {
-        outOfMemory = true;
-        return std::nullopt;
-    }
+    std::optional<payload::Bytes> png = picture::EncodeImage(image, picture::ImageFormat::Png);
+    if (!png) throw std::bad_alloc();
     return Encoded{std::move(image), std::move(*png)};
 }
 
 }  // namespace
 
-std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::Bytes& png, const QString& file) {
-    const QImage picture = ToQImage(image);
-    if (picture.isNull()) return nullptr;
+std::unique_ptr<QMimeData> PictureMimeData(const picture::Image& image, const payload::Bytes& png,
+                                           const QString& file) {
+    const QImage qimage = ToQImage(image);
+    if (qimage.isNull()) return nullptr;
     auto data = std::make_unique<QMimeData>();
-    data->setImageData(picture);
+    data->setImageData(qimage);
     data->setData(QStringLiteral("image/png"),
                   QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     if (!file.isEmpty()) data->setUrls({QUrl::fromLocalFile(file)});
     return data;
 }
 
-PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture)
+PictureExport::PictureExport(PictureBox* box, Platform& platform, std::function<TakenImage()> picture)
     : QObject(box),
       box_(box),
       platform_(platform),
@@ -97,49 +100,42 @@ void PictureExport::copyToClipboard() {
         return;
     }
     std::vector<std::string> notes;
-    bool outOfMemory = false;
     try {
-        TakenPicture taken = picture_();
+        TakenImage taken = picture_();
         notes = std::move(taken.notes);
-        const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
-        std::unique_ptr<QMimeData> data = encoded ? PictureMimeData(encoded->image, encoded->png) : nullptr;
-        outOfMemory = outOfMemory || (encoded && !data);
-        if (data) QApplication::clipboard()->setMimeData(data.release());
+        if (const std::optional<Encoded> encoded = Encode(taken)) {
+            std::unique_ptr<QMimeData> data = PictureMimeData(encoded->image, encoded->png);
+            if (!data) throw std::bad_alloc();  // no memory for the QImage
+            QApplication::clipboard()->setMimeData(data.release());
+        }
     } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-    }
-    if (outOfMemory)
         platform_.messageBox(std::string(kCopyFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
-    else
-        tell(kCopiedText, notes);
+        return;
+    }
+    tell(kCopiedText, notes);
 }
 
 QMimeData* PictureExport::dragData() {
     dragNotes_.clear();
-    bool outOfMemory = false;
     try {
-        TakenPicture taken = picture_();
-        const std::optional<Encoded> encoded = Encode(taken, outOfMemory);
-        if (encoded) {
-            if (auto data = PictureMimeData(encoded->image, encoded->png, writeDragFile(encoded->png))) {
-                dragNotes_ = std::move(taken.notes);
-                return data.release();
-            }
-            outOfMemory = true;
-        }
+        TakenImage taken = picture_();
+        const std::optional<Encoded> encoded = Encode(taken);
+        if (!encoded) return nullptr;
+        std::unique_ptr<QMimeData> data = PictureMimeData(encoded->image, encoded->png, writeDragFile(encoded->png));
+        if (!data) throw std::bad_alloc();  // no memory for the QImage
+        dragNotes_ = std::move(taken.notes);
+        return data.release();
     } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-    }
-    if (outOfMemory)
         platform_.messageBox(std::string(kDragFailedText), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
-    return nullptr;
+        return nullptr;
+    }
 }
 
-QString PictureExport::writeDragFile(const qr::Bytes& png) {
+QString PictureExport::writeDragFile(const payload::Bytes& png) {
     // Made anew after a failure: the temporary folder may be back.
     if (!dragFolder_ || !dragFolder_->isValid()) dragFolder_ = std::make_unique<DragFolder>(DragFolderParent());
     if (!dragFolder_->isValid()) return {};
-    const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), save::ImageFormat::Png);
+    const std::string path = save::SavedFilePath(dragFolder_->path(), platform_.now(), picture::ImageFormat::Png);
     if (!save::WriteFileAtomically(path, png).ok()) return {};
     return QFile::decodeName(path.c_str());
 }
@@ -177,3 +173,5 @@ bool PictureExport::eventFilter(QObject* watched, QEvent* event) {
     default: return false;
     }
 }
+
+}  // namespace app

@@ -2,7 +2,8 @@
 // that copies it to the clipboard, and dragging it out.
 #pragma once
 
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "save/save_procedure.h"
 
 #include <QObject>
@@ -15,17 +16,20 @@
 #include <variant>
 #include <vector>
 
-class DragFolder;
-class Platform;
 class QAction;
 class QMenu;
 class QMimeData;
+
+namespace app {
+
+class DragFolder;
+class Platform;
 class PictureBox;
 
-// The picture a copy or a drag takes away, or why there is none, and what
+// The image a copy or a drag takes away, or why there is none, and what
 // the user is to be told about it, a line a note.
-struct TakenPicture {
-    std::variant<save::Image, save::PictureFailure> image;
+struct TakenImage {
+    std::variant<picture::Image, save::ImageFailure> image;
     std::vector<std::string> notes;
 };
 
@@ -36,7 +40,8 @@ std::string NoteLines(const std::vector<std::string>& notes);
 // encoding) as "image/png" and the image itself for the platform's own
 // image types; with `file`, also that file's URL for file managers. Nothing
 // when there is no memory for the image.
-std::unique_ptr<QMimeData> PictureMimeData(const save::Image& image, const qr::Bytes& png, const QString& file = {});
+std::unique_ptr<QMimeData> PictureMimeData(const picture::Image& image, const payload::Bytes& png,
+                                           const QString& file = {});
 
 // The boxes copy and drag show: afterwards when the user is to be told
 // something about the picture (the copy has been made all the same), or
@@ -56,7 +61,7 @@ inline constexpr std::string_view kDragFailedText = "拖出失败！内存不足
 class PictureExport : public QObject {
     Q_OBJECT
 public:
-    PictureExport(PictureBox* box, Platform& platform, std::function<TakenPicture()> picture);
+    PictureExport(PictureBox* box, Platform& platform, std::function<TakenImage()> picture);
     ~PictureExport() override;
 
     // The context menu and its one entry, "复制图片", greyed while open over
@@ -79,15 +84,17 @@ private:
     void copyToClipboard();
     void startDrag();
     // The dragged file's path, or empty when it cannot be written.
-    QString writeDragFile(const qr::Bytes& png);
+    QString writeDragFile(const payload::Bytes& png);
     void tell(std::string_view done, const std::vector<std::string>& notes);
 
     PictureBox* box_;
     Platform& platform_;
-    std::function<TakenPicture()> picture_;
+    std::function<TakenImage()> picture_;
     QMenu* menu_;
     QAction* copy_;
     std::unique_ptr<DragFolder> dragFolder_;
     std::vector<std::string> dragNotes_;
     std::optional<QPoint> pressedAt_;
 };
+
+}  // namespace app

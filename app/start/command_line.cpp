@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace app {
+
 namespace {
 
 bool IsSet(const QProcessEnvironment& environment, const char* name) {
@@ -102,3 +104,5 @@ QtStartGuard::~QtStartGuard() {
     }
     startState.reset();
 }
+
+}  // namespace app

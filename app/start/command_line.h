@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace app {
+
 // What qrgen --help prints on standard output.
 std::string HelpText();
 
@@ -42,3 +44,5 @@ public:
     QtStartGuard(const QtStartGuard&) = delete;
     QtStartGuard& operator=(const QtStartGuard&) = delete;
 };
+
+}  // namespace app

@@ -1,5 +1,5 @@
 #include "app/start/startup.h"
 
 int main(int argc, char** argv) {
-    return RunQrGenerator(argc, argv);
+    return app::RunQrGenerator(argc, argv);
 }

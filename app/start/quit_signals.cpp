@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+namespace app {
+
 namespace {
 
 int wakeUp[2] = {-1, -1};
@@ -43,3 +45,5 @@ void QuitOnTerminationSignals(QCoreApplication& app) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
 }
+
+}  // namespace app

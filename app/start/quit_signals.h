@@ -5,7 +5,11 @@
 
 class QCoreApplication;
 
+namespace app {
+
 // From now on SIGTERM, SIGINT and SIGHUP make `app` leave its event loops, so
 // exec() returns and everything is released as after closing the window; they
 // and the last window closed call RequestEnd(), ending any wait on the way.
 void QuitOnTerminationSignals(QCoreApplication& app);
+
+}  // namespace app

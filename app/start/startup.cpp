@@ -10,7 +10,8 @@
 #include "app/window/main_window.h"
 #include "client/fetch.h"
 #include "client/private_service.h"
-#include "client/window_presence.h"
+#include "client/window_lock.h"
+#include "msgbox/msgbox.h"
 #include "save/atomic_write.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace app {
 
 namespace {
 
@@ -93,8 +96,8 @@ int RunQrGenerator(int& argc, char** argv) {
     QuitOnTerminationSignals(app);
 
     // Counted as open from here on, the window keeps the service running.
-    const qr::ServiceRoute service = qr::DesktopServiceRoute();
-    const qr::WindowPresence presence(service);
+    const client::ServiceRoute service = client::DesktopServiceRoute();
+    const client::WindowLock windowLock(service);
 
     DesktopPlatform platform;
     std::unique_ptr<MainWindow> window;
@@ -114,9 +117,11 @@ int RunQrGenerator(int& argc, char** argv) {
     // shows it a moment later.
     new AfterFirstPaint(*window, [&service] {
         QApplication::setWindowIcon(AppIcon());
-        qr::WakeService(service);
-        qr::OpenHttpClient();
+        client::WakeService(service);
+        client::OpenHttpClient();
         RemoveStaleDragFolders(DragFolderParent());
     });
     return app.exec();
 }
+
+}  // namespace app

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 bool IsFocusStop(const QWidget& widget) {
     return ((widget.focusPolicy() & Qt::TabFocus) || qobject_cast<const RadioBox*>(&widget)) && widget.isEnabled() &&
            !widget.focusProxy();
@@ -109,7 +111,7 @@ void PictureBox::setPicture(std::vector<std::uint8_t> bytes) {
     image_ = QImage();
     shown_ = Shown::Nothing;
     drawing_ = QImage();
-    if (auto decoded = save::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
+    if (auto decoded = picture::DecodeImage(bytes_)) image_ = ToQImage(*decoded);
     update();
     emit pictureChanged();
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
@@ -233,3 +235,5 @@ void PopUpMenu(QMenu& menu, const QPoint& globalPos, bool byKey) {
     menu.setFocus(Qt::PopupFocusReason);
     if (byKey) menu.setActiveAction(menu.actions().constFirst());
 }
+
+}  // namespace app

@@ -11,16 +11,18 @@
 #include <cstdint>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QTabBar;
+
+namespace app {
+
 // Whether Tab may stop on `widget`: an enabled edit box, push button or radio
 // box (Qt itself lets only one radio box of a group take Tab focus).
 bool IsFocusStop(const QWidget& widget);
 
 // The first focus stop inside `container` in focus order; nullptr if none.
 QWidget* FirstFocusStop(QWidget& container);
-
-class QAction;
-class QMenu;
-class QTabBar;
 
 // A tab control whose page headers run along the bottom and whose pages
 // cover it from its top-left corner, so page controls sit at positions
@@ -156,3 +158,5 @@ private:
 
     QMenu* menu_;
 };
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+namespace app {
+
 QString WithCrLfLineBreaks(QString raw) {
     raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
@@ -18,3 +20,5 @@ std::string EditBoxText(const QWidget* box) {
         return WithCrLfLineBreaks(multi->document()->toRawText()).toStdString();
     return {};
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace app {
+
 bool FocusNextStop(QWidget& window, bool next) {
     QWidget* start = window.focusWidget() ? window.focusWidget() : &window;
     for (QWidget* w = start;;) {
@@ -51,3 +53,5 @@ bool PageKeys::eventFilter(QObject* watched, QEvent* event) {
     if (QWidget* first = FirstFocusStop(*pages_.page(pages_.currentIndex()))) first->setFocus(Qt::TabFocusReason);
     return true;
 }
+
+}  // namespace app

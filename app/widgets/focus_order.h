@@ -5,6 +5,9 @@
 #include <QObject>
 
 class QWidget;
+
+namespace app {
+
 class TabControl;
 
 // Moves the focus from the focused widget of `window` to the next (or, with
@@ -35,3 +38,5 @@ private:
     QWidget& window_;
     TabControl& pages_;
 };
+
+}  // namespace app

@@ -1,6 +1,10 @@
 #include "app/widgets/qt_image.h"
 
-QImage ToQImage(const save::Image& image) {
-    if (!save::IsWellFormed(image)) return {};
+namespace app {
+
+QImage ToQImage(const picture::Image& image) {
+    if (!picture::IsWellFormed(image)) return {};
     return QImage(image.rgb.data(), image.width, image.height, 3 * image.width, QImage::Format_RGB888).copy();
 }
+
+}  // namespace app

@@ -5,6 +5,10 @@
 
 #include <QImage>
 
+namespace app {
+
 // A copy of `image` as an RGB888 QImage, which owns its pixels; a null image
-// when `image` is not well formed (save::IsWellFormed) or memory runs out.
-QImage ToQImage(const save::Image& image);
+// when `image` is not well formed (picture::IsWellFormed) or memory runs out.
+QImage ToQImage(const picture::Image& image);
+
+}  // namespace app

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QMenu>
 
+namespace app {
+
 namespace {
 
 // A widget whose own actions (QWidget::actions()) are accessible actions
@@ -125,10 +127,12 @@ public:
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
     // Announced as a frame with its caption; a plain top-level QWidget would
     // be an unnamed filler.
-    if (className == QLatin1String("MainWindow"))
+    if (className == QLatin1String("app::MainWindow"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    if (className == QLatin1String("PictureBox")) return new AccessiblePictureBox(static_cast<PictureBox*>(object));
-    if (className == QLatin1String("MenuButton")) return new AccessibleMenuButton(static_cast<MenuButton*>(object));
+    if (className == QLatin1String("app::PictureBox"))
+        return new AccessiblePictureBox(static_cast<PictureBox*>(object));
+    if (className == QLatin1String("app::MenuButton"))
+        return new AccessibleMenuButton(static_cast<MenuButton*>(object));
     if (className != QLatin1String("QWidget")) return nullptr;
     if (auto* bar = dynamic_cast<CaptionBar*>(object)) return new AccessibleCaptionBar(bar);
     // A plain container given a name (a page of the tab control, named by
@@ -173,3 +177,5 @@ void NameBoxesForScreenReaders(std::span<const ControlRow> table, const QWidget&
         previous = &row;
     }
 }
+
+}  // namespace app

@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace app {
+
 // Screen readers then hear MainWindow as a frame, named plain containers as
 // panes, CaptionBar as a title bar, PictureBox as an image and MenuButton as a
 // push button, with their menus. Installs once; call before building widgets.
@@ -25,3 +27,5 @@ QString AccessibleNameFromCaption(QString caption);
 // a multi-line box by its page ("文本内容"), the picture box by its group's
 // caption. Throws ControlLookupError when a row's control is missing.
 void NameBoxesForScreenReaders(std::span<const ControlRow> table, const QWidget& clientArea);
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+namespace app {
+
 // Dropping input keeps an impatient user's repeated clicks on a stalled
 // service from each starting another fetch.
 BusyWhileFetching::BusyWhileFetching() {
@@ -44,3 +46,5 @@ bool BusyWhileFetching::eventFilter(QObject*, QEvent* event) {
     default: return false;
     }
 }
+
+}  // namespace app

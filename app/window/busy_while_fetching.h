@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+namespace app {
+
 // While it lives, on the stack around a waiting call: the wait cursor, and
 // clicks, keys, wheel, touch and input method dropped.
 class BusyWhileFetching : public QObject {
@@ -17,3 +19,5 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+}  // namespace app

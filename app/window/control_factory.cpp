@@ -12,6 +12,8 @@
 
 #include <string_view>
 
+namespace app {
+
 namespace {
 
 QWidget* CreateControl(const ControlRow& row, QWidget& parent, const QColor& buttonFace) {
@@ -89,3 +91,5 @@ void BuildControls(std::span<const ControlRow> table, QWidget& clientArea) {
         if (row.kind != ControlKind::TabPage) widget->setGeometry(row.x, row.y, row.width, row.height);
     }
 }
+
+}  // namespace app

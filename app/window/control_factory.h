@@ -8,7 +8,11 @@
 
 class QWidget;
 
+namespace app {
+
 // Creates `table`'s controls in order below `clientArea`, each named, placed and
 // captioned by its row, in its kind's colours. Throws ControlLookupError for a
 // container no earlier row made, or a page outside a TabControl.
 void BuildControls(std::span<const ControlRow> table, QWidget& clientArea);
+
+}  // namespace app

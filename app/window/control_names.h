@@ -4,7 +4,7 @@
 // stand in front of.
 #pragma once
 
-namespace control {
+namespace app::control {
 
 // The picture and its group; the group box that holds nothing.
 inline constexpr char kPictureGroup[] = "分组框1";
@@ -80,4 +80,4 @@ inline constexpr char kFolder[] = "编辑框3";
 inline constexpr char kChooseFolder[] = "按钮6";
 inline constexpr char kSave[] = "按钮7";
 
-}  // namespace control
+}  // namespace app::control

@@ -3,6 +3,8 @@
 #include "app/window/control_names.h"
 #include "payload/pages.h"
 
+namespace app {
+
 namespace {
 
 using K = ControlKind;
@@ -59,7 +61,7 @@ constexpr ControlRow kControls[] = {
     {kWifiNameLabel, K::Label, kWifiPage, 8, 9, 80, 24, "网络名称："},
     {kWifiName, K::LineEdit, kWifiPage, 64, 9, 312, 24, ""},
     {kWifiPasswordLabel, K::Label, kWifiPage, 32, 33, 80, 24, "密码："},
-    {kWifiPassword, K::LineEdit, kWifiPage, 64, 33, 312, 24, qr::kWifiPasswordHint},
+    {kWifiPassword, K::LineEdit, kWifiPage, 64, 33, 312, 24, payload::kWifiPasswordHint},
     {kGenerateWifi, K::MenuButton, kWifiPage, 304, 157, 72, 32, "生成二维码"},
 
     // The save settings, under the picture.
@@ -86,3 +88,5 @@ constexpr ControlRow kControls[] = {
 std::span<const ControlRow> ControlTable() {
     return kControls;
 }
+
+}  // namespace app

@@ -3,6 +3,8 @@
 
 #include <span>
 
+namespace app {
+
 // What a row builds (BuildControls gives each kind its behaviour and
 // colours).
 enum class ControlKind {
@@ -38,3 +40,5 @@ struct ControlRow {
 // In creation order, which is also the stacking order (later on top) and the
 // focus order.
 std::span<const ControlRow> ControlTable();
+
+}  // namespace app

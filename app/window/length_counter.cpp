@@ -2,8 +2,10 @@
 
 #include "payload/encoding.h"
 
-std::size_t CountCodePageBytes(std::string_view utf8) {
-    return qr::WideToMultiByte(qr::MultiByteToWide(utf8, qr::kSystemCodePage), qr::CodePage::Gb18030).size();
+namespace app {
+
+std::size_t CountGb18030Bytes(std::string_view utf8) {
+    return payload::Utf8ToGb18030(utf8).size();
 }
 
 std::string LengthCounterCaption(std::size_t bytes) {
@@ -17,3 +19,5 @@ CounterColour CounterColourFor(std::size_t bytes) {
     if (bytes < kRecommendedTextBytes) return CounterColour::Black;
     return CounterColour::Unchanged;
 }
+
+}  // namespace app

@@ -14,9 +14,10 @@
 #include "app/window/control_table.h"
 #include "app/window/generate_failure.h"
 #include "app/window/length_counter.h"
-#include "app/window/picture_check.h"
 #include "app/window/program_end.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "msgbox/msgbox.h"
 #include "picture/module_layout.h"
 #include "save/save_procedure.h"
 
@@ -31,13 +32,15 @@
 #include <new>
 #include <variant>
 
+namespace app {
+
 namespace {
 
 const QKeySequence kCopyPictureKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
 }  // namespace
 
-MainWindow::MainWindow(Platform& platform, qr::ServiceRoute service)
+MainWindow::MainWindow(Platform& platform, client::ServiceRoute service)
     : platform_(platform), service_(std::move(service)) {
     InstallAccessibleInterfaces();
     setObjectName(QStringLiteral("主窗口"));
@@ -88,8 +91,8 @@ void MainWindow::wireEvents() {
     connect(controls_.save, &QPushButton::clicked, this, &MainWindow::SaveQrImage);
     // Copy and drag out the picture as a save at the size boxes' size would write it.
     auto* exporter = new PictureExport(controls_.picture, platform_, [this] {
-        return PictureToTakeAway(controls_.picture->picture(), EditBoxText(controls_.width),
-                                 EditBoxText(controls_.height), shownProof_);
+        return ImageToTakeAway(controls_.picture->picture(), EditBoxText(controls_.width),
+                               EditBoxText(controls_.height), shownProof_);
     });
     // The picture box is no focus stop: its copy is reached from every
     // control by a key, and by screen readers as the box's own action.
@@ -109,7 +112,7 @@ bool MainWindow::focusNextPrevChild(bool next) {
 }
 
 std::size_t MainWindow::UpdateLengthCounter() {
-    const std::size_t bytes = CountCodePageBytes(EditBoxText(controls_.text));
+    const std::size_t bytes = CountGb18030Bytes(EditBoxText(controls_.text));
     controls_.textCounter->setText(QString::fromStdString(LengthCounterCaption(bytes)));
     // Screen readers announce the count with the box it counts.
     controls_.text->setAccessibleDescription(controls_.textCounter->text());
@@ -124,19 +127,19 @@ void MainWindow::onTextEdited() {
     }
 }
 
-void MainWindow::run(const qr::PageOutcome& outcome) {
-    if (const auto* refusal = std::get_if<qr::FieldRefusal>(&outcome)) {
+void MainWindow::run(const payload::PageOutcome& outcome) {
+    if (const auto* refusal = std::get_if<payload::FieldRefusal>(&outcome)) {
         platform_.messageBox(refusal->message, msgbox::kStopIcon, refusal->title);
         return;
     }
-    ShowQrImage(std::get<qr::PagePlan>(outcome));
+    ShowQrImage(std::get<payload::PagePlan>(outcome));
 }
 
 void MainWindow::GenerateTextQr() {
-    run(qr::PlanTextQr(EditBoxText(controls_.text)));
+    run(payload::PlanTextQr(EditBoxText(controls_.text)));
 }
 
-qr::CardFields MainWindow::cardFields() const {
+payload::CardFields MainWindow::cardFields() const {
     return {
         .name = EditBoxText(controls_.cardName),
         .mobile = EditBoxText(controls_.cardMobile),
@@ -151,43 +154,43 @@ qr::CardFields MainWindow::cardFields() const {
 }
 
 void MainWindow::GenerateCardQr() {
-    run(qr::PlanCardQr(cardFields()));
+    run(payload::PlanCardQr(cardFields()));
 }
 
 void MainWindow::GenerateUrlQr() {
-    run(qr::PlanUrlQr(EditBoxText(controls_.url)));
+    run(payload::PlanUrlQr(EditBoxText(controls_.url)));
 }
 
 void MainWindow::GenerateSmsQr() {
-    run(qr::PlanSmsQr(EditBoxText(controls_.smsNumber), EditBoxText(controls_.smsContent)));
+    run(payload::PlanSmsQr(EditBoxText(controls_.smsNumber), EditBoxText(controls_.smsContent)));
 }
 
 void MainWindow::GenerateWifiQr() {
-    run(qr::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+    run(payload::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
 }
 
 void MainWindow::GenerateContactQr() {
-    run(qr::PlanContactQr(cardFields()));
+    run(payload::PlanContactQr(cardFields()));
 }
 
 void MainWindow::GenerateWifiJoinQr() {
-    run(qr::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+    run(payload::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
 }
 
-void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
-    qr::ServiceReply reply;
+void MainWindow::ShowQrImage(const payload::PagePlan& plan) {
+    client::ServiceReply reply;
     {
-        // The fetch and the read-back run on this thread: the window repaints
+        // The fetch and the proof run on this thread: the window repaints
         // meanwhile, and takes no input.
         BusyWhileFetching busy;
         const auto keepWaiting = [&busy] { return busy.keepWaiting(); };
-        reply = qr::FetchFromService(service_, qr::RequestUrl(plan, service_.baseAddress), keepWaiting);
+        reply = client::FetchFromService(service_, payload::RequestUrl(plan, service_.baseAddress), keepWaiting);
         // The program is ending: nothing more to show or say.
-        if (reply.fetched.failure == qr::FetchFailure::Abandoned) return;
+        if (reply.fetched.failure == client::FetchFailure::Abandoned) return;
         // A copy: the failure message names what is wrong with the bytes.
         // The box shows nothing of it while it is being proven.
         controls_.picture->setPicture(reply.fetched.body);
-        shownProof_ = CheckPicture(controls_.picture->shownImage(), qr::SymbolText(plan), keepWaiting);
+        shownProof_ = ProveShownPicture(controls_.picture->shownImage(), payload::SymbolText(plan), keepWaiting);
         if (EndRequested()) return;
         if (shownProof_.matches())
             showProvenModules();
@@ -198,7 +201,7 @@ void MainWindow::ShowQrImage(const qr::PagePlan& plan) {
     // user hears of it just as of an empty answer.
     if (controls_.picture->shownImage().isNull())
         platform_.messageBox(GenerateFailedMessage(reply), msgbox::kStopIcon, std::string(msgbox::kErrorTitle));
-    // The service is trusted no further than its picture reads back.
+    // The service is trusted no further than its picture is proven.
     else if (!shownProof_.matches())
         platform_.messageBox(std::string(UnprovenText(shownProof_)), msgbox::kStopIcon,
                              std::string(msgbox::kErrorTitle));
@@ -212,7 +215,7 @@ void MainWindow::showProvenModules() {
     const QSize pixels = box.contentsRect().size() * scale;
     // Without memory for it the drawing is null, and the box shows nothing
     // rather than the service's pixels.
-    QImage drawing = ToQImage(save::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
+    QImage drawing = ToQImage(picture::DrawModuleMatrix(*shownProof_.matrix, pixels.width(), pixels.height()));
     drawing.setDevicePixelRatio(scale);
     box.showDrawing(std::move(drawing));
 }
@@ -248,3 +251,5 @@ void MainWindow::SaveQrImage() {
     }
     platform_.messageBox(message.text, message.flags, message.title);
 }
+
+}  // namespace app

@@ -5,6 +5,7 @@
 #include "app/window/window_controls.h"
 #include "client/private_service.h"
 #include "payload/pages.h"
+#include "payload/request.h"
 #include "proof/picture_proof.h"
 
 #include <QWidget>
@@ -14,6 +15,8 @@
 
 class QAbstractButton;
 
+namespace app {
+
 // The fixed-size window with every control of the control table, wired to the
 // handlers below; each shows at most one message box, through `platform`,
 // which must outlive the window.
@@ -21,7 +24,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // `service` names the QR image service; tests point it at their own.
-    explicit MainWindow(Platform& platform, qr::ServiceRoute service = {});
+    explicit MainWindow(Platform& platform, client::ServiceRoute service = {});
 
     // The chosen save format: "jpg", "png", "bmp", or "" before any choice.
     const std::string& SaveFormat() const { return saveFormat_; }
@@ -38,16 +41,16 @@ public:
     void GenerateSmsQr();
     void GenerateWifiQr();
     // The entries of the card's and the Wi-Fi page's button menus: the
-    // page's checks, then a code a phone acts on (qr::PlanContactQr,
-    // qr::PlanWifiJoinQr) through ShowQrImage.
+    // page's checks, then a code a phone acts on (payload::PlanContactQr,
+    // payload::PlanWifiJoinQr) through ShowQrImage.
     void GenerateContactQr();
     void GenerateWifiJoinQr();
 
     // Fetches the plan's RequestUrl and stores the bytes as the picture; a
-    // picture proven to read back as the plan's SymbolText (CheckPicture) is
+    // picture proven to hold the plan's SymbolText (ProveShownPicture) is
     // shown as its proven modules, and the user is told when the bytes are no
     // picture or one not proven.
-    void ShowQrImage(const qr::PagePlan& plan);
+    void ShowQrImage(const payload::PagePlan& plan);
 
     // A format radio box was clicked: `format` becomes SaveFormat() when the
     // box is checked.
@@ -69,18 +72,20 @@ protected:
 private:
     void wireEvents();
     void onTextEdited();
-    void run(const qr::PageOutcome& outcome);
+    void run(const payload::PageOutcome& outcome);
     // A proven picture is shown as its proven modules drawn anew at the box's
     // size, never as the service's pixels.
     void showProvenModules();
-    qr::CardFields cardFields() const;
+    payload::CardFields cardFields() const;
 
     Platform& platform_;
-    qr::ServiceRoute service_;
+    client::ServiceRoute service_;
     std::string saveFormat_;
     // The folder's bytes as the picker gave them: 编辑框3 shows a readable
     // form, which loses a name that is not UTF-8 (GBK from another system).
     std::string saveFolder_;
-    qr::PictureProof shownProof_;  // what reading the last fetched picture back proved
+    proof::PictureProof shownProof_;  // what reading the last fetched picture back proved
     WindowControls controls_{};
 };
+
+}  // namespace app

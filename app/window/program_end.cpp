@@ -1,5 +1,7 @@
 #include "app/window/program_end.h"
 
+namespace app {
+
 namespace {
 
 // Set on the window's thread only: the signal handler writes to a pipe, and
@@ -15,3 +17,5 @@ void RequestEnd() {
 bool EndRequested() {
     return endRequested;
 }
+
+}  // namespace app

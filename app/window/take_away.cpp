@@ -1,8 +1,12 @@
 #include "app/window/take_away.h"
 
+#include "picture/image.h"
 #include "picture/module_layout.h"
+#include "proof/module_matrix.h"
 
 #include <new>
+
+namespace app {
 
 namespace {
 
@@ -10,15 +14,15 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "×" + std::to_string(height);
 }
 
-const qr::ModuleMatrix* ProvenModules(const qr::PictureProof& proof) {
+const proof::ModuleMatrix* ProvenModules(const proof::PictureProof& proof) {
     return proof.matches() && proof.matrix ? &*proof.matrix : nullptr;
 }
 
 }  // namespace
 
-std::string_view UnprovenText(const qr::PictureProof& proof) {
+std::string_view UnprovenText(const proof::PictureProof& proof) {
     if (proof.readerMissing) return kReaderMissingText;
-    return proof.verdict == qr::Verdict::Unchecked ? kUncheckedText : kMismatchText;
+    return proof.verdict == proof::Verdict::Unchecked ? kUncheckedText : kMismatchText;
 }
 
 std::string MayNotScanNote(int smallestSide) {
@@ -31,15 +35,15 @@ std::string SizeReplacedNote(save::PictureSize used) {
            SizeText(used.width, used.height) + "。";
 }
 
-std::vector<std::string> TakeAwayNotes(const qr::PictureProof& proof, save::PictureSize size, bool sizeReplaced) {
+std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::PictureSize size, bool sizeReplaced) {
     std::vector<std::string> notes;
     if (sizeReplaced) notes.push_back(SizeReplacedNote(size));
-    if (const qr::ModuleMatrix* modules = ProvenModules(proof)) {
-        if (save::ModulePixels(modules->modules, size.width, size.height) < save::kScannableModulePixels)
-            notes.push_back(MayNotScanNote(save::SmallestScannableSide(modules->modules)));
+    if (const proof::ModuleMatrix* modules = ProvenModules(proof)) {
+        if (picture::ModulePixels(modules->modules, size.width, size.height) < picture::kScannableModulePixels)
+            notes.push_back(MayNotScanNote(picture::SmallestScannableSide(modules->modules)));
     } else if (proof.readerMissing) {
         notes.emplace_back(kReaderMissingNote);
-    } else if (proof.verdict == qr::Verdict::Unchecked) {
+    } else if (proof.verdict == proof::Verdict::Unchecked) {
         notes.emplace_back(kUncheckedNote);
     } else {
         notes.emplace_back(kMismatchNote);
@@ -47,16 +51,16 @@ std::vector<std::string> TakeAwayNotes(const qr::PictureProof& proof, save::Pict
     return notes;
 }
 
-TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
-                               const qr::PictureProof& proof) {
-    TakenPicture taken{save::PictureToSave(picture, widthText, heightText, ProvenModules(proof)), {}};
-    if (const auto* image = std::get_if<save::Image>(&taken.image))
+TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
+                           const proof::PictureProof& proof) {
+    TakenImage taken{save::ImageToSave(picture, widthText, heightText, ProvenModules(proof)), {}};
+    if (const auto* image = std::get_if<picture::Image>(&taken.image))
         taken.notes =
             TakeAwayNotes(proof, {image->width, image->height}, !save::RequestedPictureSize(widthText, heightText));
     return taken;
 }
 
-save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const qr::PictureProof& proof,
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const proof::PictureProof& proof,
                                        const std::function<std::tm()>& now) {
     request.matrix = ProvenModules(proof);
     save::SaveOutcome outcome = save::SavePicture(request, now);
@@ -69,3 +73,5 @@ save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const qr::Pict
     }
     return outcome.message;
 }
+
+}  // namespace app

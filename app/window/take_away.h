@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/export/picture_export.h"
+#include "payload/bytes.h"
 #include "proof/picture_proof.h"
-#include "save/naming.h"
 #include "save/picture_size.h"
 #include "save/save_procedure.h"
 
@@ -15,16 +15,18 @@
 #include <string_view>
 #include <vector>
 
-// What the user is told of a picture that does not read back as the payload:
+namespace app {
+
+// What the user is told of a picture proven not to hold the payload:
 // in a box of its own when it comes, and as a note on what is taken away.
 inline constexpr std::string_view kMismatchText = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 inline const std::string kMismatchNote = "注意：" + std::string(kMismatchText);
-// What the user is told of a picture whose reading back was cut short by its
+// What the user is told of a picture whose proof was cut short by its
 // time or memory limit: nothing is proven either way.
 inline constexpr std::string_view kUncheckedText =
     "二维码图片未能核对：读图没能在限定的时间和内存内完成，无法确认图片与输入的内容一致，请不要使用这张图片。";
 inline constexpr std::string_view kUncheckedNote = "注意：二维码图片未能核对，无法确认它与输入的内容一致。";
-// What the user is told of a picture that could not be read back at all, the
+// What the user is told of a picture that could not be proven either way, the
 // reader program being missing or broken: in a box, and as a note.
 inline constexpr std::string_view kReaderMissingText =
     "二维码生成器安装不完整：读图程序 qr-picture-reader 无法运行，二维码图片未经核对，请重新安装。";
@@ -33,7 +35,7 @@ inline constexpr std::string_view kReaderMissingNote = "注意：二维码图片
 // What the box says of a picture that is not proven: kReaderMissingText when
 // the reader could not run, kUncheckedText when a reading was cut short,
 // else kMismatchText.
-std::string_view UnprovenText(const qr::PictureProof& proof);
+std::string_view UnprovenText(const proof::PictureProof& proof);
 
 // "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 N×N。"
 std::string MayNotScanNote(int smallestSide);
@@ -43,15 +45,17 @@ std::string SizeReplacedNote(save::PictureSize used);
 // The notes on a picture taken away at `size`, one a line: SizeReplacedNote if
 // `sizeReplaced`; then kReaderMissingNote, kUncheckedNote or kMismatchNote for
 // a picture not proven, or MayNotScanNote when the proven modules get fewer
-// than save::kScannableModulePixels at that size.
-std::vector<std::string> TakeAwayNotes(const qr::PictureProof& proof, save::PictureSize size, bool sizeReplaced);
+// than picture::kScannableModulePixels at that size.
+std::vector<std::string> TakeAwayNotes(const proof::PictureProof& proof, save::PictureSize size, bool sizeReplaced);
 
-// The picture a copy or a drag takes away: PictureToSave on the shown
+// The image a copy or a drag takes away: ImageToSave on the shown
 // picture's bytes with the proven modules, and TakeAwayNotes about it.
-TakenPicture PictureToTakeAway(const qr::Bytes& picture, std::string_view widthText, std::string_view heightText,
-                               const qr::PictureProof& proof);
+TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view widthText, std::string_view heightText,
+                           const proof::PictureProof& proof);
 
 // save::SavePicture with the proven modules; a written file's message gains
 // its TakeAwayNotes.
-save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const qr::PictureProof& proof,
+save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const proof::PictureProof& proof,
                                        const std::function<std::tm()>& now);
+
+}  // namespace app

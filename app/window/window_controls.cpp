@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace app {
+
 namespace {
 
 std::string LookupFailure(const char* name, const char* expected, const QObject* found) {
@@ -77,3 +79,5 @@ WindowControls ResolveWindowControls(const QWidget& window) {
         .save = find(control::kSave),
     };
 }
+
+}  // namespace app

@@ -7,12 +7,15 @@
 
 #include <stdexcept>
 
-class MenuButton;
-class PictureBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace app {
+
+class MenuButton;
+class PictureBox;
 class RadioBox;
 class TabControl;
 
@@ -79,3 +82,5 @@ struct WindowControls {
 // The handles of the controls built below `window` (BuildControls); throws
 // ControlLookupError when one is missing or of another kind.
 WindowControls ResolveWindowControls(const QWidget& window);
+
+}  // namespace app

@@ -3,6 +3,7 @@
 // woken at program start just before it) and later ones (warm). Each cold
 // run has its own runtime folder; every service started is ended.
 #include "app/window/main_window.h"
+#include "client/private_service.h"
 #include "client/service_folder.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
@@ -30,7 +31,7 @@ double median(std::vector<double> values) {
 }
 
 // Milliseconds of one generate; negative when it showed no picture.
-double TimedGenerate(MainWindow& window, const FakePlatform& platform) {
+double TimedGenerate(app::MainWindow& window, const FakePlatform& platform) {
     const auto before = Clock::now();
     window.GenerateTextQr();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
@@ -44,19 +45,20 @@ struct Timings {
 // One program life in a fresh runtime folder; `wake` as the program does at start.
 bool RunGenerates(bool wake, int warmRuns, Timings& timings) {
     QTemporaryDir runtime;
-    const qr::ServiceRoute service{.privateService = qr::PrivateServiceFor({.runtimeDir = runtime.path().toStdString()},
-                                                                           testsupport::ServiceProgramPath())};
-    if (wake) qr::WakeService(service);
+    const client::ServiceRoute service{
+        .privateService =
+            client::PrivateServiceFor({.runtimeDir = runtime.path().toStdString()}, testsupport::ServiceProgramPath())};
+    if (wake) client::WakeService(service);
     FakePlatform platform;
-    MainWindow window(platform, service);
+    app::MainWindow window(platform, service);
     window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"))->setPlainText(QString(40, u'码'));
     timings.first.push_back(TimedGenerate(window, platform));
     for (int i = 0; i < warmRuns; ++i)
         timings.warm.push_back(TimedGenerate(window, platform));
 
-    const qr::ServiceFolder folder = qr::MakeServiceFolder(service.privateService->folder);
-    const bool ended = folder.check == qr::FolderCheck::Private &&
-                       testsupport::KillAndWait(testsupport::ServerPid(qr::SocketPathIn(folder.path)), SIGTERM);
+    const client::ServiceFolder folder = client::MakeServiceFolder(service.privateService->folder);
+    const bool ended = folder.check == client::FolderCheck::Private &&
+                       testsupport::KillAndWait(testsupport::ServerPid(client::SocketPathIn(folder.path)), SIGTERM);
     const auto failed = [](double ms) { return ms < 0; };
     return ended && std::none_of(timings.first.begin(), timings.first.end(), failed) &&
            std::none_of(timings.warm.begin(), timings.warm.end(), failed);

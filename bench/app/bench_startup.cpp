@@ -13,7 +13,7 @@
 #include "app/start/startup.h"
 #include "app/window/main_window.h"
 #include "client/private_service.h"
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
 #include "support/service_process.h"
@@ -43,14 +43,8 @@ constexpr int kStartRuns = 21;
 
 // The steps of a start, each ending at a time taken from the fork.
 constexpr std::array<const char*, 9> kSteps = {
-    "exec, libraries, to main",
-    "QApplication",
-    "Chinese translations",
-    "window lock",
-    "fonts: database, faces",
-    "main window built",
-    "shown, centred, to exposed",
-    "then: window icon",
+    "exec, libraries, to main", "QApplication",      "Chinese translations",       "window lock",
+    "fonts: database, faces",   "main window built", "shown, centred, to exposed", "then: window icon",
     "then: service woken",
 };
 constexpr int kGenerateRuns = 50;
@@ -74,30 +68,30 @@ int child(int argc, char** argv, long long startedNs, const std::string& service
     stepDone();
     QApplication app(argc, argv);
     stepDone();
-    InstallChineseTranslations(app);
+    app::InstallChineseTranslations(app);
     stepDone();
-    const qr::ServiceRoute desktopRoute = qr::DesktopServiceRoute();
-    const qr::WindowPresence presence(desktopRoute);
+    const client::ServiceRoute desktopRoute = client::DesktopServiceRoute();
+    const client::WindowLock windowLock(desktopRoute);
     stepDone();
     // The captions' faces, regular and bold (group box titles), Chinese and
     // Latin: the font database is read with the first.
-    QFont font = LayoutFont(QApplication::font());
+    QFont font = app::LayoutFont(QApplication::font());
     for (const bool bold : {false, true}) {
         font.setBold(bold);
         QFontMetrics(font).horizontalAdvance(QStringLiteral("生成的二维码 wifi"));
     }
     stepDone();
     FakePlatform platform;
-    MainWindow window(platform, qr::ServiceRoute{.baseAddress = serviceBase});
+    app::MainWindow window(platform, client::ServiceRoute{.baseAddress = serviceBase});
     stepDone();
     window.show();
-    CentreOnPrimaryScreen(window);
+    app::CentreOnPrimaryScreen(window);
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     stepDone();
     const double shownMs = stepsMs.back();
-    QApplication::setWindowIcon(AppIcon());
+    QApplication::setWindowIcon(app::AppIcon());
     stepDone();
-    qr::WakeService(desktopRoute);
+    client::WakeService(desktopRoute);
     stepDone();
 
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框_文本"));

@@ -10,12 +10,16 @@
 // and FOLDER/ours-<payload>-<side>.png for every side (1-4096); prints one
 // line "<payload> <side> <note>" for every note the user would be given.
 // Exit status 1, with a line on stderr, when a picture cannot be made.
+#include "app/export/picture_export.h"
 #include "app/widgets/qt_image.h"
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "payload/bytes.h"
 #include "payload/pages.h"
 #include "payload/request.h"
 #include "picture/image.h"
+#include "picture/image_file.h"
+#include "proof/picture_proof.h"
 #include "service/core/qr_service.h"
 
 #include <cstdio>
@@ -32,12 +36,12 @@ constexpr std::string_view kServiceBase = "http://127.0.0.1:8731";
 
 struct Payload {
     std::string name;
-    qr::PagePlan plan;
+    payload::PagePlan plan;
 };
 
-qr::PagePlan PlanOrThrow(const qr::PageOutcome& outcome) {
-    if (const auto* refusal = std::get_if<qr::FieldRefusal>(&outcome)) throw std::runtime_error(refusal->message);
-    return std::get<qr::PagePlan>(outcome);
+payload::PagePlan PlanOrThrow(const payload::PageOutcome& outcome) {
+    if (const auto* refusal = std::get_if<payload::FieldRefusal>(&outcome)) throw std::runtime_error(refusal->message);
+    return std::get<payload::PagePlan>(outcome);
 }
 
 std::vector<Payload> Payloads() {
@@ -50,26 +54,26 @@ std::vector<Payload> Payloads() {
     std::string chinese672;
     for (int i = 0; i < 224; ++i)
         chinese672 += "码";
-    const qr::CardFields card{"张伟",
-                              "13912345678",
-                              "123456789",
-                              "zhangwei_88",
-                              "zhangwei@example.com",
-                              "销售经理",
-                              "北京星辰科技有限公司",
-                              "北京市海淀区中关村大街1号",
-                              "http://www.example.com"};
-    return {{"url", PlanOrThrow(qr::PlanUrlQr("http://example.com/a"))},
-            {"card", PlanOrThrow(qr::PlanContactQr(card))},
-            {"text300", PlanOrThrow(qr::PlanTextQr(notice))},
-            {"text672", PlanOrThrow(qr::PlanTextQr(chinese672))}};
+    const payload::CardFields card{"张伟",
+                                   "13912345678",
+                                   "123456789",
+                                   "zhangwei_88",
+                                   "zhangwei@example.com",
+                                   "销售经理",
+                                   "北京星辰科技有限公司",
+                                   "北京市海淀区中关村大街1号",
+                                   "http://www.example.com"};
+    return {{"url", PlanOrThrow(payload::PlanUrlQr("http://example.com/a"))},
+            {"card", PlanOrThrow(payload::PlanContactQr(card))},
+            {"text300", PlanOrThrow(payload::PlanTextQr(notice))},
+            {"text672", PlanOrThrow(payload::PlanTextQr(chinese672))}};
 }
 
 // The service's answer to the window's request for `plan`: the PNG's bytes.
-save::Bytes ServiceAnswer(const qr::PagePlan& plan) {
-    const std::string target = qr::RequestUrl(plan, kServiceBase).substr(kServiceBase.size());
+payload::Bytes ServiceAnswer(const payload::PagePlan& plan) {
+    const std::string target = payload::RequestUrl(plan, kServiceBase).substr(kServiceBase.size());
     // The window's request carries a Host field and little more.
-    const qrservice::Answer answer = qrservice::AnswerRequest("GET", target, 64);
+    const service::Answer answer = service::AnswerRequest("GET", target, 64);
     if (answer.status != 200) throw std::runtime_error("the service refuses " + target);
     return answer.body;
 }
@@ -81,19 +85,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void WritePictures(const std::string& folder, const Payload& payload, const std::vector<std::string>& sides) {
-    const std::string text = qr::SymbolText(payload.plan);
+    const std::string text = payload::SymbolText(payload.plan);
     if (payload.name == "text300" && text.size() != 300) throw std::runtime_error("the notice is not 300 bytes");
     WriteFile(folder + "/" + payload.name + ".bin", text);
-    const save::Bytes shown = ServiceAnswer(payload.plan);
-    const std::optional<save::Image> decoded = save::DecodeImage(shown);
+    const payload::Bytes shown = ServiceAnswer(payload.plan);
+    const std::optional<picture::Image> decoded = picture::DecodeImage(shown);
     if (!decoded) throw std::runtime_error("the service's picture does not decode");
-    const qr::PictureProof proof = CheckPicture(ToQImage(*decoded), text);
+    const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(*decoded), text);
     if (!proof.matches()) throw std::runtime_error(payload.name + ": the service's picture does not read back");
     for (const std::string& side : sides) {
-        const TakenPicture taken = PictureToTakeAway(shown, side, side, proof);
-        const auto* image = std::get_if<save::Image>(&taken.image);
+        const app::TakenImage taken = app::ImageToTakeAway(shown, side, side, proof);
+        const auto* image = std::get_if<picture::Image>(&taken.image);
         if (!image) throw std::runtime_error(payload.name + " at " + side + ": no picture");
-        const std::optional<save::Bytes> png = save::EncodeImage(*image, save::ImageFormat::Png);
+        const std::optional<payload::Bytes> png = picture::EncodeImage(*image, picture::ImageFormat::Png);
         if (!png) throw std::runtime_error(payload.name + " at " + side + ": no PNG");
         WriteFile(folder + "/ours-" + payload.name + "-" + side + ".png", std::string(png->begin(), png->end()));
         for (const std::string& note : taken.notes)

@@ -5,8 +5,10 @@
 // memory the kernel reports; the first row is a child that decodes nothing.
 //
 //   bench_hostile
-#include "picture/fixtures.h"
+#include "payload/bytes.h"
+#include "picture/image_file.h"
 #include "save/save_procedure.h"
+#include "support/image_files.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,7 +24,7 @@
 
 namespace {
 
-using qr::Bytes;
+using payload::Bytes;
 
 struct Hostile {
     std::string name;
@@ -30,29 +32,30 @@ struct Hostile {
 };
 
 std::vector<Hostile> HostileFiles() {
-    using fixtures::JpegClaiming;
-    using fixtures::JpegCoding;
-    using fixtures::JpegColour;
+    using testsupport::JpegClaiming;
+    using testsupport::JpegCoding;
+    using testsupport::JpegColour;
     const Bytes grey(16 * 16, 0x80);
     const Bytes rgb(3 * 16 * 16, 0x80);
-    const Bytes arithmeticGrey = fixtures::JpegFile(16, 16, JpegColour::Grey, grey, JpegCoding::Arithmetic);
-    const Bytes arithmeticRgb = fixtures::JpegFile(16, 16, JpegColour::Rgb, rgb, JpegCoding::Arithmetic);
-    const Bytes progressiveRgb = fixtures::JpegFile(16, 16, JpegColour::Rgb, rgb, JpegCoding::Progressive);
+    const Bytes arithmeticGrey = testsupport::JpegFile(16, 16, JpegColour::Grey, grey, JpegCoding::Arithmetic);
+    const Bytes arithmeticRgb = testsupport::JpegFile(16, 16, JpegColour::Rgb, rgb, JpegCoding::Arithmetic);
+    const Bytes progressiveRgb = testsupport::JpegFile(16, 16, JpegColour::Rgb, rgb, JpegCoding::Progressive);
     std::vector<Hostile> files = {
         {"nothing decoded", {}},
         {"JPEG arithmetic grey 8192 x 8192", JpegClaiming(arithmeticGrey, 8192, 8192)},
         {"JPEG arithmetic RGB 8192 x 8192", JpegClaiming(arithmeticRgb, 8192, 8192)},
         {"JPEG progressive RGB 8192 x 8192", JpegClaiming(progressiveRgb, 8192, 8192)},
-        {"JPEG arith. progressive 10 scans 8192 x 8192", JpegClaiming(fixtures::ScanHeavyJpeg(10), 8192, 8192)},
+        {"JPEG arith. progressive 10 scans 8192 x 8192", JpegClaiming(testsupport::ScanHeavyJpeg(10), 8192, 8192)},
         {"JPEG arithmetic RGB 1024 x 1024", JpegClaiming(arithmeticRgb, 1024, 1024)},
         {"JPEG arithmetic RGB 1025 x 1024", JpegClaiming(arithmeticRgb, 1025, 1024)},
     };
     for (int scans : {10, 30, 100, 101})
         files.push_back({"JPEG arith. progressive " + std::to_string(scans) + " scans 1024 x 1024",
-                         JpegClaiming(fixtures::ScanHeavyJpeg(scans), 1024, 1024)});
-    files.push_back({"PNG RGBA zeros 1024 x 1024",
-                     fixtures::PngFile({fixtures::Ihdr(1024, 1024, 8, 6),
-                                        fixtures::Idat(Bytes(4 * 1024 * 1024, 0), 4 * 1024), fixtures::Iend()})});
+                         JpegClaiming(testsupport::ScanHeavyJpeg(scans), 1024, 1024)});
+    files.push_back(
+        {"PNG RGBA zeros 1024 x 1024",
+         testsupport::PngFile({testsupport::Ihdr(1024, 1024, 8, 6),
+                               testsupport::Idat(Bytes(4 * 1024 * 1024, 0), 4 * 1024), testsupport::Iend()})});
     return files;
 }
 
@@ -102,7 +105,7 @@ int main() {
         const Run decode = InChild([&] {
             if (file.bytes.empty()) return std::string("-");
             std::string error;
-            const auto image = save::DecodeImage(file.bytes, &error);
+            const auto image = picture::DecodeImage(file.bytes, &error);
             return image ? std::to_string(image->width) + " x " + std::to_string(image->height) : "refused: " + error;
         });
         const Run saved = InChild([&] {

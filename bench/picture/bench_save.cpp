@@ -6,6 +6,8 @@
 // folder: where the files are written (default: a new folder under /tmp,
 // removed at the end); runs: how many times each figure is measured, the
 // median is printed (default 21).
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 #include "save/atomic_write.h"
 #include "save/naming.h"
@@ -26,8 +28,8 @@
 
 namespace {
 
-using qr::Bytes;
-using save::Image;
+using payload::Bytes;
+using picture::Image;
 
 // Dark and light modules of 8 pixels in a fixed random pattern.
 Image QrLikePicture(int size) {
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
     }
 
     const Image picture = QrLikePicture(300);
-    const std::optional<Bytes> fetched = save::EncodeImage(picture, save::ImageFormat::Png);
+    const std::optional<Bytes> fetched = picture::EncodeImage(picture, picture::ImageFormat::Png);
     Require(fetched.has_value(), "encoding the source picture");
     std::tm time{};
     time.tm_year = 2016 - 1900;
@@ -143,28 +145,30 @@ int main(int argc, char** argv) {
     std::printf("folder %s, median of %d runs, times in ms\n", folder.c_str(), runs);
     std::printf("%-6s %-11s %9s %9s %9s %9s %9s %9s\n", "format", "size", "raw", "encode", "save", "save/raw", "full",
                 "bytes");
-    for (save::ImageFormat format : {save::ImageFormat::Jpeg, save::ImageFormat::Png, save::ImageFormat::Bmp}) {
+    for (picture::ImageFormat format :
+         {picture::ImageFormat::Jpeg, picture::ImageFormat::Png, picture::ImageFormat::Bmp}) {
         for (int size : {300, 1200}) {
-            const Image image = size == picture.width ? picture : save::ScaleNearest(picture, size, size);
+            const Image image = size == picture.width ? picture : picture::ScaleNearest(picture, size, size);
             const std::string path = save::SavedFilePath(folder, time, format);
             std::size_t fileBytes = 0;
 
             double raw = 0;
-            if (format == save::ImageFormat::Jpeg)
+            if (format == picture::ImageFormat::Jpeg)
                 raw = MedianMs(runs, [&] { Require(!RawJpeg(image).empty(), "raw JPEG"); });
-            else if (format == save::ImageFormat::Png)
+            else if (format == picture::ImageFormat::Png)
                 raw = MedianMs(runs, [&] { Require(!RawPng(image).empty(), "raw PNG"); });
             const double encode =
-                MedianMs(runs, [&] { Require(save::EncodeImage(image, format).has_value(), "EncodeImage"); });
+                MedianMs(runs, [&] { Require(picture::EncodeImage(image, format).has_value(), "EncodeImage"); });
             // One save as the button does it once the picture is decoded.
             const double saveMs = MedianMs(runs, [&] {
-                const std::optional<Bytes> bytes = save::EncodeImage(image, format);
+                const std::optional<Bytes> bytes = picture::EncodeImage(image, format);
                 Require(bytes && save::WriteFileAtomically(path, *bytes).ok(), "encode and write");
                 fileBytes = bytes->size();
             });
             // The whole procedure: decode the fetched PNG, scale, encode, write.
             const std::string sizeText = std::to_string(size);
-            const save::SaveRequest request{*fetched, sizeText, sizeText, folder, std::string(save::Extension(format))};
+            const save::SaveRequest request{*fetched, sizeText, sizeText, folder,
+                                            std::string(picture::Extension(format))};
             const double full = MedianMs(runs, [&] {
                 Require(!save::SavePicture(request, [&] { return time; }).savedPath.empty(), "SavePicture");
             });
@@ -173,10 +177,10 @@ int main(int argc, char** argv) {
             char sizeLabel[32];
             std::snprintf(sizeLabel, sizeof sizeLabel, "%dx%d", size, size);
             if (raw > 0)
-                std::printf("%-6s %-11s %9.3f %9.3f %9.3f %9.2f %9.3f %9zu\n", save::Extension(format).data(),
+                std::printf("%-6s %-11s %9.3f %9.3f %9.3f %9.2f %9.3f %9zu\n", picture::Extension(format).data(),
                             sizeLabel, raw, encode, saveMs, saveMs / raw, full, fileBytes);
             else
-                std::printf("%-6s %-11s %9s %9.3f %9.3f %9s %9.3f %9zu\n", save::Extension(format).data(), sizeLabel,
+                std::printf("%-6s %-11s %9s %9.3f %9.3f %9s %9.3f %9zu\n", picture::Extension(format).data(), sizeLabel,
                             "-", encode, saveMs, "-", full, fileBytes);
         }
     }

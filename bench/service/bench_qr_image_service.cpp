@@ -206,13 +206,13 @@ double ThreadCpuSeconds() {
 // libqrencode + libpng alone: CPU milliseconds per picture, the median of a
 // few rounds so that one disturbed round does not decide it.
 double RawRenderMs(const std::string& payload) {
-    const qrservice::RenderRequest request{payload, qrservice::ErrorCorrection::Low, 10, 300};
+    const service::RenderRequest request{payload, service::ErrorCorrection::Low, 10, 300};
     std::vector<double> rounds;
     const auto deadline = Clock::now() + kMaxDuration;
     while (rounds.size() < kRawRounds && Clock::now() < deadline) {
         const double before = ThreadCpuSeconds();
         for (int i = 0; i < kRawIterationsPerRound; ++i) {
-            if (!std::holds_alternative<std::vector<std::uint8_t>>(qrservice::RenderQrPng(request))) return -1;
+            if (!std::holds_alternative<std::vector<std::uint8_t>>(service::RenderQrPng(request))) return -1;
         }
         rounds.push_back((ThreadCpuSeconds() - before) * 1000.0 / kRawIterationsPerRound);
     }
@@ -256,7 +256,7 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        unlink(qrservice::ServiceLockPath(socketPath()).c_str());
+        unlink(rendezvous::ServiceLockPath(socketPath()).c_str());
         rmdir(folder_.c_str());
     }
     SocketService(const SocketService&) = delete;

@@ -1,6 +1,6 @@
 #include "service/core/qr_service.h"
 
-namespace qrservice {
+namespace service {
 namespace {
 
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
@@ -38,4 +38,4 @@ Answer AnswerRequest(std::string_view method, std::string_view target, std::size
     return Answer{200, kPngType, std::move(std::get<std::vector<std::uint8_t>>(rendered))};
 }
 
-}  // namespace qrservice
+}  // namespace service

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace qrservice {
+namespace service {
 
 // The one path served, and the methods it answers (the Allow field of a 405).
 inline constexpr std::string_view kImagePath = "/api.php";
@@ -80,4 +80,4 @@ std::variant<std::vector<std::uint8_t>, ErrorAnswer> RenderQrPng(const RenderReq
 // body), else a text/plain refusal (414, 431, 405, 404 or those above).
 Answer AnswerRequest(std::string_view method, std::string_view target, std::size_t headerBytes);
 
-}  // namespace qrservice
+}  // namespace service

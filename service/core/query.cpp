@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-namespace qrservice {
+namespace service {
 namespace {
 
 // Bytes RFC 3986 lets stand unescaped in a query: unreserved, sub-delims,
@@ -145,4 +145,4 @@ std::variant<RenderRequest, ErrorAnswer> ParseQrQuery(std::string_view query) {
     return request;
 }
 
-}  // namespace qrservice
+}  // namespace service

@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <memory>
 
-namespace qrservice {
+namespace service {
 namespace {
 
 QRecLevel ToQrencodeLevel(ErrorCorrection level) {
@@ -136,4 +136,4 @@ std::variant<std::vector<std::uint8_t>, ErrorAnswer> RenderQrPng(const RenderReq
     return png;
 }
 
-}  // namespace qrservice
+}  // namespace service

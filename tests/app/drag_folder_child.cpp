@@ -10,6 +10,7 @@
 #include "app/start/quit_signals.h"
 #include "app/widgets/controls.h"
 #include "app/window/main_window.h"
+#include "client/private_service.h"
 #include "support/fake_platform.h"
 #include "support/service_answer.h"
 
@@ -25,17 +26,17 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QuitOnTerminationSignals(app);
-    RemoveStaleDragFolders(DragFolderParent());
+    app::QuitOnTerminationSignals(app);
+    app::RemoveStaleDragFolders(app::DragFolderParent());
     FakePlatform platform;
-    qr::ServiceRoute service;
+    client::ServiceRoute service;
     if (argc > 1) service.baseAddress = argv[1];
-    MainWindow window(platform, service);
+    app::MainWindow window(platform, service);
     window.show();
-    auto* box = window.findChild<PictureBox*>(QStringLiteral("图片框1"));
+    auto* box = window.findChild<app::PictureBox*>(QStringLiteral("图片框1"));
     const std::string png = testsupport::ServiceQrPng("drag");
     box->setPicture({png.begin(), png.end()});
-    const std::unique_ptr<QMimeData> data(box->findChild<PictureExport*>()->dragData());
+    const std::unique_ptr<QMimeData> data(box->findChild<app::PictureExport*>()->dragData());
     if (!data || data->urls().isEmpty()) return 2;
     std::printf("%s\n", QFile::encodeName(data->urls().first().toLocalFile()).constData());
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "picture_pipeline_fixture.h"
 
+#include "client/private_service.h"
+#include "payload/bytes.h"
 #include "picture/image_file.h"
 #include "save/picture_size.h"
 #include "support/picture_fixtures.h"
@@ -11,16 +13,16 @@
 using testsupport::FixtureServer;
 using testsupport::HttpAnswer;
 
-std::string Png(const save::Image& image) {
-    const qr::Bytes png = testsupport::PngBytes(image);
+std::string Png(const picture::Image& image) {
+    const payload::Bytes png = testsupport::PngBytes(image);
     return std::string(png.begin(), png.end());
 }
 
-std::optional<save::Image> SavedImage(const QString& path) {
+std::optional<picture::Image> SavedImage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
-    return save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+    return picture::DecodeImage(payload::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
 }
 
 bool ReadsInBoth(const QString& path, const std::string& payload) {
@@ -31,7 +33,7 @@ bool ReadsInBoth(const QString& path, const std::string& payload) {
 void PicturePipelineFixture::init() {
     platform_ = FakePlatform();
     server_ = std::make_unique<FixtureServer>();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
     folder_.emplace();
     platform_.folderToPick = folder_->path().toStdString();
     QTest::mouseClick(Find(*window_, "按钮6"), Qt::LeftButton);
@@ -46,7 +48,7 @@ void PicturePipelineFixture::cleanup() {
 
 void PicturePipelineFixture::generate(const std::string& payload, const std::string& answer) {
     server_->enqueue(HttpAnswer(200, answer));
-    window_->ShowQrImage({qr::RequestKind::Plain, payload});
+    window_->ShowQrImage({payload::RequestKind::Plain, payload});
 }
 
 ShownMessage PicturePipelineFixture::save(const QString& width) {

@@ -3,7 +3,9 @@
 // picture the user takes away start from.
 #pragma once
 
+#include "app/window/main_window.h"
 #include "picture/image.h"
+#include "save/save_procedure.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "window_driver.h"
@@ -15,16 +17,15 @@
 #include <optional>
 #include <string>
 
-Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(picture::Image)
 
-inline const std::string kSaved = "保存完成！请查看";
-inline const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
-inline const std::string kMismatchLine = "注意：" + kMismatch;
+// The completion box's text, to which notes are added.
+inline const std::string kSaved(save::kSavedText);
 
 // `image` as the PNG bytes a server sends.
-std::string Png(const save::Image& image);
+std::string Png(const picture::Image& image);
 // The picture in the file at `path`, decoded as a save would check it.
-std::optional<save::Image> SavedImage(const QString& path);
+std::optional<picture::Image> SavedImage(const QString& path);
 // Whether zxing-cpp and zbar both read the file as `payload`.
 bool ReadsInBoth(const QString& path, const std::string& payload);
 
@@ -46,6 +47,6 @@ protected:
 
     FakePlatform platform_;
     std::unique_ptr<testsupport::FixtureServer> server_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
     std::optional<QTemporaryDir> folder_;
 };

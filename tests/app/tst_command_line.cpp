@@ -28,7 +28,7 @@ void TestCommandLine::program_data() {
     // With the offscreen platform a window would open and the program not end.
     const QStringList offscreen{"QT_QPA_PLATFORM=offscreen"};
     const QStringList noDisplay{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
-    const QString help = QString::fromStdString(HelpText());
+    const QString help = QString::fromStdString(app::HelpText());
     // clang-format off
     QTest::newRow("--help") << QStringList{"--help"} << offscreen << 0 << help << "";
     QTest::newRow("--version") << QStringList{"--version"} << offscreen << 0 << "qrgen " QRGEN_VERSION "\n" << "";

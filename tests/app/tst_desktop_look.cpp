@@ -1,6 +1,8 @@
 // The window under the desktop's theme and font: every caption readable and
 // whole, whatever colours and font size the desktop brings.
 #include "app/desktop/layout_font.h"
+#include "app/widgets/controls.h"
+#include "app/window/main_window.h"
 #include "support/fake_platform.h"
 #include "window_driver.h"
 
@@ -60,7 +62,7 @@ struct Caption {
 };
 
 // Every caption of the controls now visible, with the room it has.
-QList<Caption> VisibleCaptions(const MainWindow& window) {
+QList<Caption> VisibleCaptions(const app::MainWindow& window) {
     QList<Caption> captions;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || widget->objectName().isEmpty()) continue;
@@ -85,7 +87,7 @@ QList<Caption> VisibleCaptions(const MainWindow& window) {
             option.lineWidth = 1;
             const QRect title = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
             captions.append({group, group->title(), title.intersected(group->rect())});
-        } else if (auto* tabs = qobject_cast<TabControl*>(widget)) {
+        } else if (auto* tabs = qobject_cast<app::TabControl*>(widget)) {
             QTabBar* bar = tabs->tabBar();
             for (int i = 0; i < bar->count(); ++i) {
                 const QRect header = bar->tabRect(i).intersected(bar->rect());
@@ -160,7 +162,7 @@ void ApplyDarkLargeDesktop() {
 QString LookApart(const QWidget& popup, const QWidget& window, const QWidget& colours) {
     QStringList apart;
     if (popup.style() != window.style()) apart << QStringLiteral("style ") + popup.style()->name();
-    if (popup.font().pixelSize() != kLayoutFontPixelSize || popup.font().family() != window.font().family())
+    if (popup.font().pixelSize() != app::kLayoutFontPixelSize || popup.font().family() != window.font().family())
         apart << QStringLiteral("font ") + popup.font().toString();
     for (auto role : {QPalette::Window, QPalette::Base, QPalette::Highlight, QPalette::ToolTipBase}) {
         if (popup.palette().color(role) != colours.palette().color(role))
@@ -246,14 +248,14 @@ void TestDesktopLook::contrast() {
     QFont crisp = QApplication::font();
     crisp.setStyleStrategy(QFont::NoAntialias);
     QApplication::setFont(crisp);
-    MainWindow window(platform_);
+    app::MainWindow window(platform_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (whileRunning) applyTheme();
     // Text in every edit box, so each shows some.
     Fill(window, {"编辑框_姓名=张三", "编辑框_电话号码=13800000000", "编辑框3=/home/用户", "编辑框_短信内容=你好"});
 
-    auto* tabs = Find<TabControl>(window, "选择夹1");
+    auto* tabs = Find<app::TabControl>(window, "选择夹1");
     int measured = 0;
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
@@ -324,7 +326,7 @@ void TestDesktopLook::captionsFit() {
         desktop.setFamilies(families);
     }
     QApplication::setFont(desktop);
-    MainWindow window(platform_);
+    app::MainWindow window(platform_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -332,7 +334,7 @@ void TestDesktopLook::captionsFit() {
     // the faint edge of its first stroke; the named fonts are here for the
     // ends of the captions.
     const int leftOverhangAllowed = families.isEmpty() ? 0 : 1;
-    auto* tabs = Find<TabControl>(window, "选择夹1");
+    auto* tabs = Find<app::TabControl>(window, "选择夹1");
     QTabBar* bar = tabs->tabBar();
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
@@ -367,10 +369,10 @@ void TestDesktopLook::captionsFit() {
 
 // An opaque label shows no band of its own colour on its page.
 void TestDesktopLook::labelsShareTheirBackground() {
-    MainWindow window(platform_);
+    app::MainWindow window(platform_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* tabs = Find<TabControl>(window, "选择夹1");
+    auto* tabs = Find<app::TabControl>(window, "选择夹1");
     int labels = 0;
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
@@ -396,7 +398,7 @@ void TestDesktopLook::labelsShareTheirBackground() {
 // large desktop font, menus' own included, reach them not.
 void TestDesktopLook::menusDrawnAsTheWindow() {
     ApplyDarkLargeDesktop();
-    MainWindow window(platform_);
+    app::MainWindow window(platform_);
     const QList<QMenu*> menus = window.findChildren<QMenu*>();
     QVERIFY(menus.size() >= 3);
     for (const QMenu* menu : menus) {
@@ -410,10 +412,10 @@ void TestDesktopLook::menusDrawnAsTheWindow() {
 // window.
 void TestDesktopLook::laterPopupsDrawnAsTheWindow() {
     ApplyDarkLargeDesktop();
-    MainWindow window(platform_);
+    app::MainWindow window(platform_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto* tabs = Find<TabControl>(window, "选择夹1");
+    auto* tabs = Find<app::TabControl>(window, "选择夹1");
     tabs->setCurrentIndex(1);
     auto* name = Find<QLineEdit>(window, "编辑框_姓名");
     auto* width = Find<QLineEdit>(window, "编辑框1");

@@ -2,6 +2,11 @@
 // service on loopback, and saving what it shows; every picture is read back
 // with a QR decoder, and the codes of the button menus with ZXing's result
 // parser, as phones read them.
+#include "app/widgets/controls.h"
+#include "app/window/main_window.h"
+#include "client/private_service.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
 #include "picture/image_file.h"
 #include "save/naming.h"
 #include "save/picture_size.h"
@@ -82,7 +87,7 @@ private slots:
 private:
     std::unique_ptr<testsupport::ServiceProcess> service_;
     FakePlatform platform_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
 };
 
 void TestEndToEnd::initTestCase() {
@@ -91,7 +96,8 @@ void TestEndToEnd::initTestCase() {
 
 void TestEndToEnd::init() {
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = service_->baseAddress()});
+    window_ =
+        std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = service_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -133,7 +139,7 @@ void TestEndToEnd::pagesRoundTrip() {
 
     const auto picture = Generate(*window_, fields, button);
     QVERIFY(platform_.messages.empty());
-    QCOMPARE(Find<PictureBox>(*window_, "图片框1")->shownImage().size(), QSize(300, 300));
+    QCOMPARE(Find<app::PictureBox>(*window_, "图片框1")->shownImage().size(), QSize(300, 300));
     QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
 }
 
@@ -193,7 +199,7 @@ void TestEndToEnd::phoneCodesRoundTrip() {
     Fill(*window_, fields);
     QVERIFY(ChooseMenuEntry(*window_, button.toUtf8().constData(), entry));
     QVERIFY(platform_.messages.empty());
-    const auto picture = Find<PictureBox>(*window_, "图片框1")->picture();
+    const auto picture = Find<app::PictureBox>(*window_, "图片框1")->picture();
     QCOMPARE(testsupport::DecodeQrImage(picture), std::optional<std::string>(payload.toStdString()));
 }
 
@@ -215,7 +221,7 @@ void TestEndToEnd::phoneCodesParsedAsPhonesDo() {
     QVERIFY(ChooseMenuEntry(*window_, button.toUtf8().constData(), entry));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("picture.png"));
-    const auto picture = Find<PictureBox>(*window_, "图片框1")->picture();
+    const auto picture = Find<app::PictureBox>(*window_, "图片框1")->picture();
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(picture.data()), qint64(picture.size()));
@@ -274,7 +280,7 @@ void TestEndToEnd::savedFilesRoundTrip() {
     QFile file(saved);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));
     const QByteArray bytes = file.readAll();
-    const auto image = save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
+    const auto image = picture::DecodeImage(payload::Bytes(bytes.begin(), bytes.end()), nullptr, save::kMaxSavedPixels);
     QVERIFY(image);
     QCOMPARE(image->width, size);
     QCOMPARE(image->height, size);

@@ -89,7 +89,7 @@ void TestFolderDialog::pickWritesAndReadsNothing() {
     const QStringList before = Contents(home->path());
     QVERIFY(before.join(u' ').contains(QStringLiteral("QtProject.conf")));
 
-    DesktopPlatform platform;
+    app::DesktopPlatform platform;
     DialogUser user(picked.path());
     const std::string folder = platform.pickFolder("选择文件夹：");
 
@@ -102,7 +102,8 @@ void TestFolderDialog::pickWritesAndReadsNothing() {
 // Qt's GTK platform theme hands them to the program and would offer GTK's
 // chooser for the dialog.
 void TestFolderDialog::ownDialogUnderDesktopTheme() {
-    const QString gtkTheme = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so");
+    const QString gtkTheme =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so");
     if (!QFile::exists(gtkTheme)) QSKIP("needs Qt's GTK platform theme (qt6-gtk-platformtheme)");
     const PrivateXServer server(QSize(1024, 600));
     if (server.display().isEmpty()) QSKIP("needs Xvfb");
@@ -110,17 +111,18 @@ void TestFolderDialog::ownDialogUnderDesktopTheme() {
     QVERIFY(QDir(desktopHome.path()).mkpath(QStringLiteral(".config/gtk-3.0")));
     QFile settings(desktopHome.filePath(QStringLiteral(".config/gtk-3.0/settings.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-application-prefer-dark-theme=1\n"
-                   "gtk-font-name=Sans 20\n");
+    settings.write(
+        "[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-application-prefer-dark-theme=1\n"
+        "gtk-font-name=Sans 20\n");
     settings.close();
     const QStringList before = Contents(desktopHome.path());
-    const ChildRun child = RunChild(
-        QCoreApplication::applicationFilePath(), {kUnderDesktopTheme, picked.path()},
-        WithChanges(QProcessEnvironment::systemEnvironment(),
-                    {QStringLiteral("HOME=") + desktopHome.path(), QStringLiteral("DISPLAY=") + server.display(),
-                     "QT_QPA_PLATFORM=xcb", "QT_QPA_PLATFORMTHEME=gtk3", "WAYLAND_DISPLAY", "GTK_A11Y=none",
-                     "NO_AT_BRIDGE=1"}),
-        30'000);
+    const ChildRun child =
+        RunChild(QCoreApplication::applicationFilePath(), {kUnderDesktopTheme, picked.path()},
+                 WithChanges(QProcessEnvironment::systemEnvironment(),
+                             {QStringLiteral("HOME=") + desktopHome.path(),
+                              QStringLiteral("DISPLAY=") + server.display(), "QT_QPA_PLATFORM=xcb",
+                              "QT_QPA_PLATFORMTHEME=gtk3", "WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"}),
+                 30'000);
     QVERIFY2(child.finished, "no dialog within 30 seconds");
     QVERIFY2(child.exitCode == 0, child.errors.constData());
     QCOMPARE(child.output.trimmed(), QByteArray("drawn by Qt, on the screen"));
@@ -133,7 +135,7 @@ void TestFolderDialog::ownDialogUnderDesktopTheme() {
 int PickUnderDesktopTheme(int argc, char** argv) {
     QApplication app(argc, argv);
     DialogUser user(QString::fromLocal8Bit(argv[2]));
-    const std::string folder = DesktopPlatform().pickFolder("选择文件夹：");
+    const std::string folder = app::DesktopPlatform().pickFolder("选择文件夹：");
     std::printf("%s, %s\n", user.drawnByQt ? "drawn by Qt" : "a desktop's chooser",
                 user.onScreen ? "on the screen" : "off the screen");
     return folder == argv[2] ? 0 : 1;

@@ -1,11 +1,18 @@
 // The generate buttons and the entries of their menus against a real HTTP
 // server on 127.0.0.1: what each page checks, what it requests and what the
 // picture box then holds; the menus by mouse, keyboard and screen reader.
+#include "app/widgets/controls.h"
+#include "app/window/generate_failure.h"
+#include "app/window/main_window.h"
+#include "app/window/take_away.h"
+#include "client/private_service.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
 #include "payload/pages.h"
-#include "picture/fixtures.h"
 #include "support/desktop_request.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
+#include "support/image_files.h"
 #include "support/page_cases.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
@@ -24,9 +31,8 @@ using testsupport::HttpAnswer;
 
 namespace {
 
-const std::string kFailed = "生成二维码失败！建议减少字数试试！";
+const std::string kFailed(app::kGenerateFailedMessage);
 const std::string kNoPicture = kFailed + "\n二维码图片服务返回的不是图片。";
-const std::string kMismatch = "二维码图片与输入的内容不一致，请不要使用这张图片！";
 const QString kCardMessage = QStringLiteral("请把个人资料填写完整，如果没有请填“无”。");
 const QString kContactEntry = QStringLiteral("生成通讯录二维码");
 const QString kWifiJoinEntry = QStringLiteral("生成连网二维码");
@@ -59,7 +65,7 @@ PageControls PageControlsOf(testsupport::Page page) {
 
 // Clicks the button named `button`, or, with an `entry`, chooses that entry
 // of its menu with the mouse.
-void Press(MainWindow& window, const QString& button, const QString& entry) {
+void Press(app::MainWindow& window, const QString& button, const QString& entry) {
     if (entry.isEmpty())
         QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
     else
@@ -112,7 +118,7 @@ private:
 
     FakePlatform platform_;
     std::unique_ptr<FixtureServer> server_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
 };
 
 void TestGenerate::init() {
@@ -120,7 +126,7 @@ void TestGenerate::init() {
     server_ = std::make_unique<FixtureServer>();
     // Unless a test queues its own answer, the service's picture of the text.
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
 }
 
 void TestGenerate::cleanup() {
@@ -130,8 +136,8 @@ void TestGenerate::cleanup() {
 
 void TestGenerate::showSamplePicture() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
-    window_->ShowQrImage({qr::RequestKind::Plain, ""});
-    QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
+    window_->ShowQrImage({payload::RequestKind::Plain, ""});
+    QVERIFY(!Find<app::PictureBox>(*window_, "图片框1")->shownImage().isNull());
     platform_.messages.clear();
 }
 
@@ -236,8 +242,8 @@ void TestGenerate::menuByKeyboard() {
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     Fill(*window_, fields);
-    window_->findChild<TabControl*>()->setCurrentIndex(page);
-    auto* menuButton = Find<MenuButton>(*window_, button.toUtf8().constData());
+    window_->findChild<app::TabControl*>()->setCurrentIndex(page);
+    auto* menuButton = Find<app::MenuButton>(*window_, button.toUtf8().constData());
     menuButton->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), menuButton);
     QTest::keyClick(menuButton, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -289,8 +295,8 @@ void TestGenerate::menuByMouseAndScreenReader() {
     Fill(*window_, fields);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->findChild<TabControl*>()->setCurrentIndex(page);
-    auto* menuButton = Find<MenuButton>(*window_, button.toUtf8().constData());
+    window_->findChild<app::TabControl*>()->setCurrentIndex(page);
+    auto* menuButton = Find<app::MenuButton>(*window_, button.toUtf8().constData());
     QCOMPARE(menuButton->toolTip(), tip);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menuButton);
     QCOMPARE(accessible->role(), QAccessible::Button);
@@ -329,13 +335,13 @@ void TestGenerate::menuByMouseAndScreenReader() {
 
 void TestGenerate::failedCheckKeepsPicture() {
     showSamplePicture();
-    const auto before = Find<PictureBox>(*window_, "图片框1")->picture();
+    const auto before = Find<app::PictureBox>(*window_, "图片框1")->picture();
     const int connections = server_->connectionCount();
     Fill(*window_, {"编辑框_文本="});
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
     QCOMPARE(platform_.messages.size(), size_t(1));
     QCOMPARE(server_->connectionCount(), connections);
-    QCOMPARE(Find<PictureBox>(*window_, "图片框1")->picture(), before);
+    QCOMPARE(Find<app::PictureBox>(*window_, "图片框1")->picture(), before);
 }
 
 void TestGenerate::textPageShowsFetchedPng() {
@@ -344,11 +350,12 @@ void TestGenerate::textPageShowsFetchedPng() {
     server_->enqueue(HttpAnswer(200, testsupport::SamplePng()));
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
 
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     const std::string png = testsupport::SamplePng();
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
     // Finder squares alone are no QR code of the text.
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(app::kMismatchText), msgbox::kStopIcon, "错误"}}));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     // Stretched over the whole 198 x 198 inside of the border.
@@ -382,7 +389,7 @@ void TestGenerate::pictureOfOtherText_data() {
     // The entries are checked against their own codes, not the sentences.
     QTest::newRow("contact as the card's sentence") << "按钮2" << kContactEntry
                                                     << FilledBoxes(testsupport::Page::Card, std::vector<std::string>(9, "无"))
-                                                    << QString::fromStdString(qr::BuildCardPayload({"无", "无", "无", "无", "无", "无", "无", "无", "无"}));
+                                                    << QString::fromStdString(payload::BuildCardPayload({"无", "无", "无", "无", "无", "无", "无", "无", "无"}));
     QTest::newRow("wifi join as the sentence") << "按钮5" << kWifiJoinEntry
                                                << QStringList{"编辑框_网络名称=a", "编辑框_密码=1"}
                                                << QString("网络名称：a，密码：1");
@@ -402,10 +409,11 @@ void TestGenerate::pictureOfOtherText() {
     Fill(*window_, fields);
     Press(*window_, button, entry);
 
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(png.begin(), png.end()));
     QVERIFY(!picture->shownImage().isNull());
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{kMismatch, msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(app::kMismatchText), msgbox::kStopIcon, "错误"}}));
 }
 
 // Clicks and keys queued while the window was blocked are not replayed.
@@ -420,7 +428,7 @@ void TestGenerate::inputDuringFetchDropped() {
     QCoreApplication::postEvent(text, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     // A key that is a shortcut reaches its action as a shortcut event, past
     // the key press.
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->actions().size(), 1);
     QAction* copy = picture->actions().front();
     QGuiApplication::clipboard()->clear();
@@ -441,10 +449,10 @@ void TestGenerate::failedFetches_data() {
     QTest::addColumn<std::string>("message");
 
     const std::string html = "<html><body>404 Not Found</body></html>";
-    const auto stored = [](const qr::Bytes& bytes) {
+    const auto stored = [](const payload::Bytes& bytes) {
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     };
-    const auto answer = [](const qr::Bytes& bytes, std::string_view type) {
+    const auto answer = [](const payload::Bytes& bytes, std::string_view type) {
         return HttpAnswer(200, std::string(bytes.begin(), bytes.end()), type);
     };
     const std::string damaged = kFailed + "\n二维码图片服务返回的图片已损坏，无法显示。";
@@ -455,22 +463,22 @@ void TestGenerate::failedFetches_data() {
                                << kFailed + "\n二维码图片服务返回的内容是空的。";
     QTest::newRow("truncated PNG") << HttpAnswer(200, testsupport::SamplePng().substr(0, 40))
                                    << QByteArray::fromStdString(testsupport::SamplePng().substr(0, 40)) << damaged;
-    const qr::Bytes beyondPalette = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
-                                                         fixtures::Idat({0, 1, 2}, 3), fixtures::Iend()});
+    const payload::Bytes beyondPalette = testsupport::PngFile({testsupport::Ihdr(3, 1, 8, 3), {"PLTE", {0, 0, 0, 255, 255, 255}},
+                                                         testsupport::Idat({0, 1, 2}, 3), testsupport::Iend()});
     QTest::newRow("PNG pixel beyond its palette") << answer(beyondPalette, "image/png") << stored(beyondPalette)
                                                   << damaged;
     // 1025 x 1024 one-bit pixels in a few hundred bytes: over the window's bound.
-    const qr::Bytes wide = fixtures::PngFile({fixtures::Ihdr(1025, 1024, 1, 0),
-                                                fixtures::Idat(qr::Bytes(129 * 1024, 0), 129), fixtures::Iend()});
+    const payload::Bytes wide = testsupport::PngFile({testsupport::Ihdr(1025, 1024, 1, 0),
+                                                testsupport::Idat(payload::Bytes(129 * 1024, 0), 129), testsupport::Iend()});
     QTest::newRow("PNG of 1025 x 1024") << answer(wide, "image/png") << stored(wide) << tooLarge;
     // Larger than any picture is decoded: too large as well, not damaged.
-    const qr::Bytes beyondSide = fixtures::PngFile({fixtures::Ihdr(60000, 60000, 1, 0),
-                                                      fixtures::Idat(qr::Bytes(7500, 0), 7500), fixtures::Iend()});
+    const payload::Bytes beyondSide = testsupport::PngFile({testsupport::Ihdr(60000, 60000, 1, 0),
+                                                      testsupport::Idat(payload::Bytes(7500, 0), 7500), testsupport::Iend()});
     QTest::newRow("PNG claiming 60000 x 60000") << answer(beyondSide, "image/png") << stored(beyondSide) << tooLarge;
     // Two hundred bytes that would decode to 192 MiB: refused, not shown.
-    const qr::Bytes flat(3 * 16 * 16, 0x80);
-    const qr::Bytes bomb = fixtures::JpegClaiming(
-        fixtures::JpegFile(16, 16, fixtures::JpegColour::Rgb, flat, fixtures::JpegCoding::Arithmetic), 8192, 8192);
+    const payload::Bytes flat(3 * 16 * 16, 0x80);
+    const payload::Bytes bomb = testsupport::JpegClaiming(
+        testsupport::JpegFile(16, 16, testsupport::JpegColour::Rgb, flat, testsupport::JpegCoding::Arithmetic), 8192, 8192);
     QTest::newRow("JPEG bomb 8192 x 8192") << answer(bomb, "image/jpeg") << stored(bomb) << tooLarge;
     QTest::newRow("connection reset") << Answer{"HTTP/1.0 200 OK\r\n", Answer::Ending::Reset} << QByteArray()
                                       << kFailed + "\n与二维码图片服务的连接中断了，请稍后再试。";
@@ -486,7 +494,7 @@ void TestGenerate::failedFetches() {
     server_->enqueue(answer);
     QTest::mouseClick(Find(*window_, "按钮1"), Qt::LeftButton);
 
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QCOMPARE(picture->picture(), std::vector<std::uint8_t>(stored.begin(), stored.end()));
     QVERIFY(picture->shownImage().isNull());
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
@@ -495,21 +503,21 @@ void TestGenerate::failedFetches() {
 void TestGenerate::unreachableHostEmptiesPicture() {
     showSamplePicture();
     testsupport::RefusingPort nobody;
-    MainWindow window(platform_, qr::ServiceRoute{.baseAddress = nobody.baseAddress()});
-    Find<PictureBox>(window, "图片框1")->setPicture(Find<PictureBox>(*window_, "图片框1")->picture());
+    app::MainWindow window(platform_, client::ServiceRoute{.baseAddress = nobody.baseAddress()});
+    Find<app::PictureBox>(window, "图片框1")->setPicture(Find<app::PictureBox>(*window_, "图片框1")->picture());
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
-    QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
+    QVERIFY(Find<app::PictureBox>(window, "图片框1")->picture().empty());
     const std::string message = kFailed + "\n无法连接二维码图片服务，请稍后再试。";
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
 }
 
 void TestGenerate::stalledServiceNamed() {
-    qr::ServiceRoute service{.baseAddress = server_->baseAddress()};
+    client::ServiceRoute service{.baseAddress = server_->baseAddress()};
     service.limits.totalTimeoutMs = 300;
-    MainWindow window(platform_, service);
+    app::MainWindow window(platform_, service);
     server_->enqueue(Answer{"", Answer::Ending::Stall});
     QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
-    QVERIFY(Find<PictureBox>(window, "图片框1")->picture().empty());
+    QVERIFY(Find<app::PictureBox>(window, "图片框1")->picture().empty());
     const std::string message = kFailed + "\n二维码图片服务没有响应，请稍后再试。";
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
 }

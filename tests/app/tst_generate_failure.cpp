@@ -1,25 +1,30 @@
 // The message of a generate that shows no picture: its first line is fixed,
 // and its second names the cause, one row a cause.
 #include "app/window/generate_failure.h"
-#include "picture/fixtures.h"
+#include "client/fetch.h"
+#include "client/private_service.h"
+#include "client/service_folder.h"
+#include "payload/bytes.h"
+#include "support/image_files.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(qr::FetchFailure)
-Q_DECLARE_METATYPE(qr::ServiceFailure)
-Q_DECLARE_METATYPE(qr::FolderCheck)
+Q_DECLARE_METATYPE(client::FetchFailure)
+Q_DECLARE_METATYPE(client::ServiceFailure)
+Q_DECLARE_METATYPE(client::FolderCheck)
 
 namespace {
 
-QByteArray ToBytes(const qr::Bytes& bytes) {
+QByteArray ToBytes(const payload::Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 // A 1-bit grey PNG of width x height, all black: a few hundred bytes.
-qr::Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
+payload::Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
     const std::size_t rowBytes = (width + 7) / 8;
-    return fixtures::PngFile({fixtures::Ihdr(width, height, 1, 0),
-                              fixtures::Idat(qr::Bytes(rowBytes * height, 0), rowBytes), fixtures::Iend()});
+    return testsupport::PngFile({testsupport::Ihdr(width, height, 1, 0),
+                                 testsupport::Idat(payload::Bytes(rowBytes * height, 0), rowBytes),
+                                 testsupport::Iend()});
 }
 
 }  // namespace
@@ -33,23 +38,23 @@ private slots:
 };
 
 void TestGenerateFailure::causeLines_data() {
-    QTest::addColumn<qr::FetchFailure>("failure");
-    QTest::addColumn<qr::ServiceFailure>("unavailable");
+    QTest::addColumn<client::FetchFailure>("failure");
+    QTest::addColumn<client::ServiceFailure>("unavailable");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<qr::FolderCheck>("check");
+    QTest::addColumn<client::FolderCheck>("check");
     QTest::addColumn<QString>("message");
-    using Failure = qr::FetchFailure;
-    using Service = qr::ServiceFailure;
-    using Check = qr::FolderCheck;
+    using Failure = client::FetchFailure;
+    using Service = client::ServiceFailure;
+    using Check = client::FolderCheck;
     const QString first = "生成二维码失败！建议减少字数试试！";
     const QByteArray none;
     const QString html = "<html><body>404</body></html>";
-    const qr::Bytes sample = BlackPng(21, 21);
-    const qr::Bytes twoColours = fixtures::PngFile({fixtures::Ihdr(3, 1, 8, 3),
-                                                    {"PLTE", {0, 0, 0, 255, 255, 255}},
-                                                    fixtures::Idat({0, 1, 2}, 3),
-                                                    fixtures::Iend()});
+    const payload::Bytes sample = BlackPng(21, 21);
+    const payload::Bytes twoColours = testsupport::PngFile({testsupport::Ihdr(3, 1, 8, 3),
+                                                            {"PLTE", {0, 0, 0, 255, 255, 255}},
+                                                            testsupport::Idat({0, 1, 2}, 3),
+                                                            testsupport::Iend()});
     const QString folder = "/run/user/1000/qrgen";
     const QString program = "/usr/libexec/qrgen/qr-image-service";
     const auto row = [&](const char* name, Failure failure, const QByteArray& body, const QString& second) {
@@ -70,14 +75,14 @@ void TestGenerateFailure::causeLines_data() {
     row("empty answer", Failure::None, none, "二维码图片服务返回的内容是空的。");
     row("picture over 1024 x 1024 pixels", Failure::None, ToBytes(BlackPng(1025, 1024)),
         "二维码图片服务返回的图片太大，无法显示。");
-    row("picture truncated", Failure::None, ToBytes(qr::Bytes(sample.begin(), sample.end() - 20)),
+    row("picture truncated", Failure::None, ToBytes(payload::Bytes(sample.begin(), sample.end() - 20)),
         "二维码图片服务返回的图片已损坏，无法显示。");
     row("palette index beyond the palette", Failure::None, ToBytes(twoColours),
         "二维码图片服务返回的图片已损坏，无法显示。");
     row("cannot connect", Failure::CannotConnect, none, "无法连接二维码图片服务，请稍后再试。");
     row("not our service", Failure::PeerRefused, none, "无法连接二维码图片服务，请稍后再试。");
     row("timed out", Failure::TimedOut, none, "二维码图片服务没有响应，请稍后再试。");
-    row("timed out mid-picture", Failure::TimedOut, ToBytes(qr::Bytes(sample.begin(), sample.end() - 20)),
+    row("timed out mid-picture", Failure::TimedOut, ToBytes(payload::Bytes(sample.begin(), sample.end() - 20)),
         "二维码图片服务没有响应，请稍后再试。");
     row("interrupted", Failure::Interrupted, none, "与二维码图片服务的连接中断了，请稍后再试。");
     serviceRow("folder cannot be made", Service::FolderUnusable,
@@ -100,15 +105,15 @@ void TestGenerateFailure::causeLines_data() {
 }
 
 void TestGenerateFailure::causeLines() {
-    QFETCH(qr::FetchFailure, failure);
-    QFETCH(qr::ServiceFailure, unavailable);
+    QFETCH(client::FetchFailure, failure);
+    QFETCH(client::ServiceFailure, unavailable);
     QFETCH(QByteArray, body);
     QFETCH(QString, path);
-    QFETCH(qr::FolderCheck, check);
+    QFETCH(client::FolderCheck, check);
     QFETCH(QString, message);
-    const qr::ServiceReply reply{
-        {qr::Bytes(body.begin(), body.end()), failure}, unavailable, path.toStdString(), check};
-    QCOMPARE(QString::fromStdString(GenerateFailedMessage(reply)), message);
+    const client::ServiceReply reply{
+        {payload::Bytes(body.begin(), body.end()), failure}, unavailable, path.toStdString(), check};
+    QCOMPARE(QString::fromStdString(app::GenerateFailedMessage(reply)), message);
 }
 
 QTEST_APPLESS_MAIN(TestGenerateFailure)

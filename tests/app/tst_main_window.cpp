@@ -5,8 +5,11 @@
 #include "app/desktop/app_icon.h"
 #include "app/desktop/centring.h"
 #include "app/start/startup.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/edit_box_text.h"
 #include "app/window/control_names.h"
+#include "app/window/main_window.h"
+#include "app/window/window_controls.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -85,12 +88,12 @@ private slots:
 
 private:
     FakePlatform platform_;
-    MainWindow* window_ = nullptr;
+    app::MainWindow* window_ = nullptr;
 };
 
 void TestMainWindow::init() {
     platform_ = FakePlatform();
-    window_ = new MainWindow(platform_);
+    window_ = new app::MainWindow(platform_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
 }
@@ -198,7 +201,10 @@ void TestMainWindow::controlTable() {
     QCOMPARE(QRect(widget->mapTo(reference, QPoint(0, 0)), widget->size()), geometry);
 
     const QStringList kindAndFlag = kind.split(u'/');
-    QVERIFY2(widget->inherits(kindAndFlag[0].toLatin1().constData()), widget->metaObject()->className());
+    // The table names the program's own widget classes without their namespace.
+    const QByteArray kindName = kindAndFlag[0].toLatin1();
+    QVERIFY2(widget->inherits(kindName.constData()) || widget->inherits(("app::" + kindName).constData()),
+             widget->metaObject()->className());
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         QCOMPARE(line->isReadOnly(), kindAndFlag.size() > 1);
         QCOMPARE(line->echoMode(), QLineEdit::Normal);
@@ -217,14 +223,14 @@ void TestMainWindow::controlTable() {
 // A misspelt name, or a control of another kind, is a fault in the program:
 // the lookup throws in every build instead of handing back nothing.
 void TestMainWindow::controlLookupFailsLoudly() {
-    QVERIFY_THROWS_EXCEPTION(ControlLookupError, RequireControl<QLineEdit>(*window_, "编辑框_文木"));
+    QVERIFY_THROWS_EXCEPTION(app::ControlLookupError, app::RequireControl<QLineEdit>(*window_, "编辑框_文木"));
     try {
-        RequireControl<QLineEdit>(*window_, control::kText);
+        app::RequireControl<QLineEdit>(*window_, app::control::kText);
         QFAIL("a multi-line box passed for a line edit");
-    } catch (const ControlLookupError& error) {
+    } catch (const app::ControlLookupError& error) {
         QCOMPARE(error.what(), "control 编辑框_文本 is a QPlainTextEdit, not a QLineEdit");
     }
-    const WindowControls controls = ResolveWindowControls(*window_);
+    const app::WindowControls controls = app::ResolveWindowControls(*window_);
     QCOMPARE(controls.text, Find<QPlainTextEdit>(*window_, "编辑框_文本"));
     QCOMPARE(controls.save, Find<QPushButton>(*window_, "按钮7"));
 }
@@ -240,7 +246,7 @@ void TestMainWindow::windowFrame() {
     QVERIFY(window_->autoFillBackground());
     QCOMPARE(window_->palette().color(QPalette::Window), QColor(192, 192, 192));
     // The picture box holds nothing and shows its group's colour through.
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QVERIFY(picture->picture().empty());
     QVERIFY(!picture->autoFillBackground());
     QCOMPARE(picture->frameWidth(), 1);
@@ -250,12 +256,12 @@ void TestMainWindow::windowFrame() {
 // What qrgen does around the window: Chinese dialog buttons, its own icon,
 // the window centred on the whole primary screen.
 void TestMainWindow::startUp() {
-    InstallChineseTranslations(*qApp);
+    app::InstallChineseTranslations(*qApp);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 
     // Drawn at every size installed for the desktop, none scaled from another.
-    const QIcon icon = AppIcon();
+    const QIcon icon = app::AppIcon();
     QList<QSize> drawn;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         drawn.append(QSize(size, size));
@@ -266,7 +272,7 @@ void TestMainWindow::startUp() {
         QCOMPARE(icon.pixmap(size).size(), QSize(size, size));
 
     // The frame is part of what is centred.
-    CentreOnPrimaryScreen(*window_);
+    app::CentreOnPrimaryScreen(*window_);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect outer = window_->frameGeometry();
     QVERIFY(outer.width() >= 600 && outer.height() >= 324);
@@ -274,7 +280,7 @@ void TestMainWindow::startUp() {
 }
 
 void TestMainWindow::tabControl() {
-    auto* tabs = Find<TabControl>(*window_, "选择夹1");
+    auto* tabs = Find<app::TabControl>(*window_, "选择夹1");
     QTabBar* bar = tabs->tabBar();
     QCOMPARE(bar->count(), 5);
     const QStringList titles{"文本", "名片", "网址", "短信", "wifi"};
@@ -297,7 +303,7 @@ void TestMainWindow::tabControl() {
 }
 
 void TestMainWindow::pageChangesKeepContent() {
-    auto* tabs = Find<TabControl>(*window_, "选择夹1");
+    auto* tabs = Find<app::TabControl>(*window_, "选择夹1");
     tabs->setCurrentIndex(1);
     auto* name = Find<QLineEdit>(*window_, "编辑框_姓名");
     TypeText(name, QStringLiteral("张三 abc"));
@@ -322,7 +328,7 @@ void TestMainWindow::multiLineBoxes() {
     TypeText(text, QStringLiteral("a"));
     QTest::keyClick(text, Qt::Key_Return);
     TypeText(text, QStringLiteral("码"));
-    QCOMPARE(EditBoxText(text), std::string("a\r\n码"));
+    QCOMPARE(app::EditBoxText(text), std::string("a\r\n码"));
 }
 
 void TestMainWindow::lineBreaks_data() {
@@ -339,7 +345,7 @@ void TestMainWindow::lineBreaks_data() {
 void TestMainWindow::lineBreaks() {
     QFETCH(QString, raw);
     QFETCH(QString, delivered);
-    QCOMPARE(WithCrLfLineBreaks(raw), delivered);
+    QCOMPARE(app::WithCrLfLineBreaks(raw), delivered);
 }
 
 void TestMainWindow::readOnlyBoxesRefuseTyping_data() {
@@ -364,7 +370,7 @@ void TestMainWindow::readOnlyBoxesRefuseTyping() {
 }
 
 void TestMainWindow::passwordShownPlain() {
-    Find<TabControl>(*window_, "选择夹1")->setCurrentIndex(4);
+    Find<app::TabControl>(*window_, "选择夹1")->setCurrentIndex(4);
     auto* password = Find<QLineEdit>(*window_, "编辑框_密码");
     password->clear();
     TypeText(password, QStringLiteral("secret密码"));
@@ -381,7 +387,7 @@ void TestMainWindow::focusOrder() {
         {"编辑框_短信内容", "编辑框_电话号码", "按钮4"},
         {"编辑框_网络名称", "编辑框_密码", "按钮5"},
     };
-    auto* tabs = Find<TabControl>(*window_, "选择夹1");
+    auto* tabs = Find<app::TabControl>(*window_, "选择夹1");
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_));
     for (int page = 0; page < pages.size(); ++page) {
@@ -437,13 +443,13 @@ void TestMainWindow::pageKeys() {
     QFETCH(int, modifiers);
     QFETCH(int, page);
     QFETCH(QString, focus);
-    auto* tabs = Find<TabControl>(*window_, "选择夹1");
+    auto* tabs = Find<app::TabControl>(*window_, "选择夹1");
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_));
     tabs->setCurrentIndex(startPage);
     QWidget* start = Find(*window_, from.toUtf8().constData());
     start->setFocus(Qt::TabFocusReason);
-    const QString before = EditBoxText(start).c_str();
+    const QString before = app::EditBoxText(start).c_str();
 
     const FocusRecorder focusTaken;
     QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -451,7 +457,7 @@ void TestMainWindow::pageKeys() {
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QCOMPARE(focusTaken.seen, from == focus ? QStringList() : QStringList{focus});
     // The key only switches pages: no tab character lands in a box.
-    QCOMPARE(QString(EditBoxText(start).c_str()), before);
+    QCOMPARE(QString(app::EditBoxText(start).c_str()), before);
     QCOMPARE(window_->SaveFormat(), std::string());
 }
 
@@ -479,9 +485,9 @@ void TestMainWindow::headerClickMovesFocus() {
     QFETCH(QString, focus);
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_));
-    Find<TabControl>(*window_, "选择夹1")->setCurrentIndex(startPage);
+    Find<app::TabControl>(*window_, "选择夹1")->setCurrentIndex(startPage);
     Find(*window_, from.toUtf8().constData())->setFocus(Qt::MouseFocusReason);
-    QTabBar* bar = Find<TabControl>(*window_, "选择夹1")->tabBar();
+    QTabBar* bar = Find<app::TabControl>(*window_, "选择夹1")->tabBar();
     const FocusRecorder focusTaken;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(header).center());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -520,7 +526,7 @@ void TestMainWindow::accessibleEditNames() {
 }
 
 void TestMainWindow::accessiblePictureAndCounter() {
-    auto* picture = Find<PictureBox>(*window_, "图片框1");
+    auto* picture = Find<app::PictureBox>(*window_, "图片框1");
     QAccessibleInterface* image = QAccessible::queryAccessibleInterface(picture);
     QVERIFY(image);
     QCOMPARE(image->role(), QAccessible::Graphic);
@@ -551,7 +557,7 @@ void TestMainWindow::accessibleWindowAndPages() {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("二维码生成器ByVelkrand"));
-    auto* tabs = Find<TabControl>(*window_, "选择夹1");
+    auto* tabs = Find<app::TabControl>(*window_, "选择夹1");
     for (int i = 0; i < tabs->count(); ++i) {
         QAccessibleInterface* page = QAccessible::queryAccessibleInterface(tabs->page(i));
         QCOMPARE(page->role(), QAccessible::Pane);
@@ -599,7 +605,7 @@ void TestMainWindow::centredFramePosition() {
     QFETCH(QRect, screen);
     QFETCH(QSize, frame);
     QFETCH(QPoint, position);
-    QCOMPARE(CentredFramePosition(screen, frame), position);
+    QCOMPARE(app::CentredFramePosition(screen, frame), position);
 }
 
 void TestMainWindow::radioBoxes() {
@@ -786,7 +792,7 @@ void TestMainWindow::keysPressFocusedButton() {
     QFETCH(QString, button);
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    Find<TabControl>(*window_, "选择夹1")->setCurrentIndex(page);
+    Find<app::TabControl>(*window_, "选择夹1")->setCurrentIndex(page);
     auto* pushButton = Find<QPushButton>(*window_, button.toUtf8().constData());
     window_->activateWindow();
     pushButton->setFocus(Qt::TabFocusReason);

@@ -12,6 +12,7 @@
 #include "app/desktop/fixed_window_state.h"
 #include "app/desktop/layout_font.h"
 #include "app/window/accessibility.h"
+#include "msgbox/msgbox.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -48,7 +49,7 @@ protected:
 // A bare window in `frame`, as MakeFixedFrame builds it, with a filled field
 // in its client area, shown, active and the field focused.
 struct FramedWindow {
-    explicit FramedWindow(Frame frame) : field(new QLineEdit(&MakeFixedFrame(window, frame))) {
+    explicit FramedWindow(app::Frame frame) : field(new QLineEdit(&app::MakeFixedFrame(window, frame))) {
         field->setText(QStringLiteral("张三"));
         window.show();
         window.activateWindow();
@@ -82,7 +83,7 @@ void PressKeys(QWidget* target, const QKeySequence& keys) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Frame)
+Q_DECLARE_METATYPE(app::Frame)
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(Way)
 
@@ -106,18 +107,18 @@ void TestOwnCaptionBar::frameFor_data() {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("manager");
     QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<Frame>("frame");
+    QTest::addColumn<app::Frame>("frame");
     const QStringList sway{"SWAYSOCK=/run/user/1000/sway-ipc.1000.1.sock", "WAYLAND_DISPLAY=wayland-1"};
-    QTest::newRow("wayland") << "wayland" << "" << sway << Frame::OwnCaptionBar;
-    QTest::newRow("wayland-egl") << "wayland-egl" << "" << QStringList() << Frame::OwnCaptionBar;
-    QTest::newRow("sway's xwayland") << "xcb" << "wlroots wm" << sway << Frame::OwnCaptionBar;
+    QTest::newRow("wayland") << "wayland" << "" << sway << app::Frame::OwnCaptionBar;
+    QTest::newRow("wayland-egl") << "wayland-egl" << "" << QStringList() << app::Frame::OwnCaptionBar;
+    QTest::newRow("sway's xwayland") << "xcb" << "wlroots wm" << sway << app::Frame::OwnCaptionBar;
     QTest::newRow("other wlroots compositor") << "xcb" << "wlroots wm" << QStringList{"WAYLAND_DISPLAY=wayland-1"}
-                                              << Frame::System;
-    QTest::newRow("openbox") << "xcb" << "Openbox" << QStringList() << Frame::System;
-    QTest::newRow("openbox started from sway") << "xcb" << "Openbox" << sway << Frame::System;
-    QTest::newRow("no manager") << "xcb" << "" << sway << Frame::System;
-    QTest::newRow("empty SWAYSOCK") << "xcb" << "wlroots wm" << QStringList{"SWAYSOCK="} << Frame::System;
-    QTest::newRow("offscreen") << "offscreen" << "" << sway << Frame::System;
+                                              << app::Frame::System;
+    QTest::newRow("openbox") << "xcb" << "Openbox" << QStringList() << app::Frame::System;
+    QTest::newRow("openbox started from sway") << "xcb" << "Openbox" << sway << app::Frame::System;
+    QTest::newRow("no manager") << "xcb" << "" << sway << app::Frame::System;
+    QTest::newRow("empty SWAYSOCK") << "xcb" << "wlroots wm" << QStringList{"SWAYSOCK="} << app::Frame::System;
+    QTest::newRow("offscreen") << "offscreen" << "" << sway << app::Frame::System;
     // clang-format on
 }
 
@@ -127,35 +128,35 @@ void TestOwnCaptionBar::frameFor() {
     QFETCH(QString, platform);
     QFETCH(QString, manager);
     QFETCH(QStringList, environment);
-    QFETCH(Frame, frame);
+    QFETCH(app::Frame, frame);
     QProcessEnvironment variables;
     for (const QString& setting : environment)
         variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    QCOMPARE(FrameFor(platform, manager, variables), frame);
+    QCOMPARE(app::FrameFor(platform, manager, variables), frame);
 }
 
 void TestOwnCaptionBar::windowKeys_data() {
     // clang-format off
-    QTest::addColumn<Frame>("frame");
+    QTest::addColumn<app::Frame>("frame");
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<Outcome>("outcome");
-    QTest::newRow("own bar, Alt+Space") << Frame::OwnCaptionBar << kAltSpace << Outcome::MenuOpens;
-    QTest::newRow("own bar, Alt+F4") << Frame::OwnCaptionBar << kAltF4 << Outcome::WindowCloses;
-    QTest::newRow("system frame, Alt+Space") << Frame::System << kAltSpace << Outcome::ReachesField;
-    QTest::newRow("system frame, Alt+F4") << Frame::System << kAltF4 << Outcome::ReachesField;
+    QTest::newRow("own bar, Alt+Space") << app::Frame::OwnCaptionBar << kAltSpace << Outcome::MenuOpens;
+    QTest::newRow("own bar, Alt+F4") << app::Frame::OwnCaptionBar << kAltF4 << Outcome::WindowCloses;
+    QTest::newRow("system frame, Alt+Space") << app::Frame::System << kAltSpace << Outcome::ReachesField;
+    QTest::newRow("system frame, Alt+F4") << app::Frame::System << kAltF4 << Outcome::ReachesField;
     // clang-format on
 }
 
 // The window manager takes its own keys before the window sees them; where
 // the window frames itself, it takes them from the focused field.
 void TestOwnCaptionBar::windowKeys() {
-    QFETCH(Frame, frame);
+    QFETCH(app::Frame, frame);
     QFETCH(QKeySequence, keys);
     QFETCH(Outcome, outcome);
     FramedWindow framed(frame);
     QVERIFY(QTest::qWaitForWindowActive(&framed.window));
     QCOMPARE(QApplication::focusWidget(), framed.field);
-    QCOMPARE(Bar(framed.window) != nullptr, frame == Frame::OwnCaptionBar);
+    QCOMPARE(Bar(framed.window) != nullptr, frame == app::Frame::OwnCaptionBar);
     const KeyRecorder recorder(*framed.field);
     PressKeys(framed.field, keys);
     switch (outcome) {
@@ -181,15 +182,15 @@ void TestOwnCaptionBar::windowKeys() {
 
 void TestOwnCaptionBar::boxShowsWhatItShowed_data() {
     // clang-format off
-    QTest::addColumn<Frame>("frame");
+    QTest::addColumn<app::Frame>("frame");
     QTest::addColumn<int>("flags");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QMessageBox::Icon>("icon");
-    QTest::newRow("error, own bar") << Frame::OwnCaptionBar << msgbox::kStopIcon << "错误" << QMessageBox::Critical;
-    QTest::newRow("notice, own bar") << Frame::OwnCaptionBar << msgbox::kInformationIcon << "温馨提示"
+    QTest::newRow("error, own bar") << app::Frame::OwnCaptionBar << msgbox::kStopIcon << "错误" << QMessageBox::Critical;
+    QTest::newRow("notice, own bar") << app::Frame::OwnCaptionBar << msgbox::kInformationIcon << "温馨提示"
                                      << QMessageBox::Information;
-    QTest::newRow("error, system frame") << Frame::System << msgbox::kStopIcon << "错误" << QMessageBox::Critical;
-    QTest::newRow("notice, system frame") << Frame::System << msgbox::kInformationIcon << "温馨提示"
+    QTest::newRow("error, system frame") << app::Frame::System << msgbox::kStopIcon << "错误" << QMessageBox::Critical;
+    QTest::newRow("notice, system frame") << app::Frame::System << msgbox::kInformationIcon << "温馨提示"
                                           << QMessageBox::Information;
     // clang-format on
 }
@@ -198,12 +199,12 @@ void TestOwnCaptionBar::boxShowsWhatItShowed_data() {
 // window; in the window manager's frame exactly the box it always was, with
 // its own bar frameless above the same contents.
 void TestOwnCaptionBar::boxShowsWhatItShowed() {
-    QFETCH(Frame, frame);
+    QFETCH(app::Frame, frame);
     QFETCH(int, flags);
     QFETCH(QString, title);
     QFETCH(QMessageBox::Icon, icon);
     const QString text = QStringLiteral("生成二维码失败。\n二维码服务没有响应。");
-    const auto box = MakeMessageBox(text.toStdString(), flags, title.toStdString(), frame);
+    const auto box = app::MakeMessageBox(text.toStdString(), flags, title.toStdString(), frame);
     // The box as it always was.
     QMessageBox plain(icon, title, text, QMessageBox::Ok);
     plain.setWindowModality(Qt::ApplicationModal);
@@ -214,7 +215,7 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->windowModality(), Qt::ApplicationModal);
     QVERIFY(!box->parent());
-    if (frame == Frame::System) {
+    if (frame == app::Frame::System) {
         QCOMPARE(box->windowFlags(), plain.windowFlags());
         QCOMPARE(box->contentsMargins(), plain.contentsMargins());
         QVERIFY(!Bar(*box));
@@ -225,10 +226,10 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
     // The bar across the top, everything else below it and inside the box.
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    QCOMPARE(Bar(*box)->geometry(), QRect(0, 0, box->width(), kCaptionBarHeight));
+    QCOMPARE(Bar(*box)->geometry(), QRect(0, 0, box->width(), app::kCaptionBarHeight));
     // Its caption fits its fixed height at any desktop font size.
-    QCOMPARE(Bar(*box)->font().pixelSize(), kLayoutFontPixelSize);
-    const QRect inside = box->rect().adjusted(1, kCaptionBarHeight, -1, -1);
+    QCOMPARE(Bar(*box)->font().pixelSize(), app::kLayoutFontPixelSize);
+    const QRect inside = box->rect().adjusted(1, app::kCaptionBarHeight, -1, -1);
     for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == Bar(*box) || !child->isVisible()) continue;
         QVERIFY2(inside.contains(child->geometry()), qPrintable(child->objectName()));
@@ -240,9 +241,9 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
     QVERIFY(qAbs(qGray(outline.rgb()) - qGray(box->palette().color(QPalette::Window).rgb())) > 96);
     const qreal scale = shot.devicePixelRatio();
     for (const QPoint& edge :
-         {QPoint(box->width() / 2, 0), QPoint(box->width() / 2, box->height() - 1), QPoint(0, kCaptionBarHeight / 2),
-          QPoint(0, box->height() / 2), QPoint(box->width() - 1, kCaptionBarHeight / 2),
-          QPoint(box->width() - 1, box->height() / 2)}) {
+         {QPoint(box->width() / 2, 0), QPoint(box->width() / 2, box->height() - 1),
+          QPoint(0, app::kCaptionBarHeight / 2), QPoint(0, box->height() / 2),
+          QPoint(box->width() - 1, app::kCaptionBarHeight / 2), QPoint(box->width() - 1, box->height() / 2)}) {
         const QColor painted = shot.pixelColor((edge.toPointF() * scale).toPoint());
         QVERIFY2(
             painted.rgb() == outline.rgb(),
@@ -254,8 +255,8 @@ void TestOwnCaptionBar::boxShowsWhatItShowed() {
 // Neither maximize nor minimize (a minimized modal box would hide what the
 // program waits for); screen readers hear the bar as the box's title bar.
 void TestOwnCaptionBar::boxBarOffersCloseAlone() {
-    InstallAccessibleInterfaces();
-    const auto box = MakeMessageBox("已保存。", msgbox::kInformationIcon, "温馨提示", Frame::OwnCaptionBar);
+    app::InstallAccessibleInterfaces();
+    const auto box = app::MakeMessageBox("已保存。", msgbox::kInformationIcon, "温馨提示", app::Frame::OwnCaptionBar);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
     QWidget* bar = Bar(*box);
@@ -275,22 +276,22 @@ void TestOwnCaptionBar::boxBarOffersCloseAlone() {
 }
 
 void TestOwnCaptionBar::boxCloses_data() {
-    QTest::addColumn<Frame>("frame");
+    QTest::addColumn<app::Frame>("frame");
     QTest::addColumn<Way>("way");
-    QTest::newRow("close box") << Frame::OwnCaptionBar << Way::CloseBox;
-    QTest::newRow("menu entry") << Frame::OwnCaptionBar << Way::MenuEntry;
-    QTest::newRow("Esc") << Frame::OwnCaptionBar << Way::Escape;
-    QTest::newRow("Enter") << Frame::OwnCaptionBar << Way::Enter;
-    QTest::newRow("Alt+F4") << Frame::OwnCaptionBar << Way::AltF4;
-    QTest::newRow("Enter, system frame") << Frame::System << Way::Enter;
+    QTest::newRow("close box") << app::Frame::OwnCaptionBar << Way::CloseBox;
+    QTest::newRow("menu entry") << app::Frame::OwnCaptionBar << Way::MenuEntry;
+    QTest::newRow("Esc") << app::Frame::OwnCaptionBar << Way::Escape;
+    QTest::newRow("Enter") << app::Frame::OwnCaptionBar << Way::Enter;
+    QTest::newRow("Alt+F4") << app::Frame::OwnCaptionBar << Way::AltF4;
+    QTest::newRow("Enter, system frame") << app::Frame::System << Way::Enter;
 }
 
 // Every way ends the box as its OK button does; Enter presses the default
 // button in every frame.
 void TestOwnCaptionBar::boxCloses() {
-    QFETCH(Frame, frame);
+    QFETCH(app::Frame, frame);
     QFETCH(Way, way);
-    const auto box = MakeMessageBox("生成二维码失败。", msgbox::kStopIcon, "错误", frame);
+    const auto box = app::MakeMessageBox("生成二维码失败。", msgbox::kStopIcon, "错误", frame);
     const QSignalSpy finished(box.get(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));

@@ -3,8 +3,15 @@
 // ends.
 #include "app/export/drag_folder.h"
 #include "app/export/picture_export.h"
+#include "app/widgets/controls.h"
+#include "app/widgets/edit_box_text.h"
+#include "app/window/main_window.h"
 #include "app/window/take_away.h"
 #include "child_processes.h"
+#include "client/private_service.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
+#include "picture/image_file.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/memory_limit.h"
@@ -37,7 +44,7 @@ const std::string kPayload = "复制 copy 码\r\n";
 // Whether the PNG is `side` square and holds the payload, and nothing else, in
 // zxing-cpp and zbar.
 bool ReadsAsPayload(const QByteArray& png, int side) {
-    const auto image = save::DecodeImage(qr::Bytes(png.begin(), png.end()));
+    const auto image = picture::DecodeImage(payload::Bytes(png.begin(), png.end()));
     return image && image->width == side && image->height == side && testsupport::ReadsInBoth(*image, kPayload);
 }
 
@@ -92,25 +99,25 @@ private slots:
     void staleDragFoldersRemovedAtStart();
 
 private:
-    PictureExport* exporter() const { return picture_->findChild<PictureExport*>(); }
+    app::PictureExport* exporter() const { return picture_->findChild<app::PictureExport*>(); }
     void generate(const std::string& shownText = kPayload);
     void openMenu();
     void copy(const QString& width);
 
     FakePlatform platform_;
     std::unique_ptr<FixtureServer> server_;
-    std::unique_ptr<MainWindow> window_;
-    PictureBox* picture_ = nullptr;
+    std::unique_ptr<app::MainWindow> window_;
+    app::PictureBox* picture_ = nullptr;
 };
 
 void TestPictureExport::init() {
     platform_ = FakePlatform();
     server_ = std::make_unique<FixtureServer>();
     server_->answerUnqueued(testsupport::ServiceAnswer);
-    window_ = std::make_unique<MainWindow>(platform_, qr::ServiceRoute{.baseAddress = server_->baseAddress()});
+    window_ = std::make_unique<app::MainWindow>(platform_, client::ServiceRoute{.baseAddress = server_->baseAddress()});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    picture_ = Find<PictureBox>(*window_, "图片框1");
+    picture_ = Find<app::PictureBox>(*window_, "图片框1");
     QGuiApplication::clipboard()->clear();
 }
 
@@ -191,7 +198,7 @@ void TestPictureExport::copyTells_data() {
         << "注意：二维码图片在这个大小下可能无法扫描，能扫描的最小图片大小是 75×75。";
     QTest::newRow("size out of range") << payload << "5000" << 300
         << "注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。";
-    QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromStdString(kMismatchNote);
+    QTest::newRow("picture of another text") << "复制 copy 码" << "300" << 300 << QString::fromStdString(app::kMismatchNote);
     // clang-format on
 }
 
@@ -211,7 +218,7 @@ void TestPictureExport::copyTells() {
         QVERIFY(ReadsAsPayload(copied->data(QStringLiteral("image/png")), side));
         return;
     }
-    const std::string text = std::string(kCopiedText) + "\n" + note.toStdString();
+    const std::string text = std::string(app::kCopiedText) + "\n" + note.toStdString();
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kInformationIcon, "温馨提示"}}));
 }
 
@@ -227,7 +234,7 @@ void TestPictureExport::copyOutOfMemory() {
         exporter()->copyAction()->trigger();
     }
     QCOMPARE(platform_.messages,
-             (std::vector<ShownMessage>{{std::string(kCopyFailedText), msgbox::kStopIcon, "错误"}}));
+             (std::vector<ShownMessage>{{std::string(app::kCopyFailedText), msgbox::kStopIcon, "错误"}}));
     QCOMPARE(Find<QPlainTextEdit>(*window_, "编辑框_文本")->toPlainText(), QStringLiteral("复制 copy 码\n"));
 }
 
@@ -271,12 +278,12 @@ void TestPictureExport::copyWithoutMouse() {
     if (!picture) {
         QVERIFY(!copied || !copied->hasImage());
         QCOMPARE(platform_.messages,
-                 (std::vector<ShownMessage>{{std::string(kNothingToCopyText), msgbox::kStopIcon, "错误"}}));
+                 (std::vector<ShownMessage>{{std::string(app::kNothingToCopyText), msgbox::kStopIcon, "错误"}}));
         return;
     }
     QVERIFY(copied);
     QVERIFY(ReadsAsPayload(copied->data(QStringLiteral("image/png")), 300));
-    QCOMPARE(QString(EditBoxText(Find(*window_, "编辑框_文本")).c_str()),
+    QCOMPARE(QString(app::EditBoxText(Find(*window_, "编辑框_文本")).c_str()),
              QStringLiteral("文本长度限制600，建议在300以内，这样低配机也能扫描！"));
 }
 

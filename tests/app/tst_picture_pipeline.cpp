@@ -2,8 +2,11 @@
 // server on 127.0.0.1: hostile answers keep the window responsive, real ones
 // are not called wrong, and the completion box says exactly what is wrong
 // with the file. Every saved size: tst_saved_sizes.
+#include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/take_away.h"
+#include "msgbox/msgbox.h"
+#include "picture/image.h"
 #include "picture/module_layout.h"
 #include "picture_pipeline_fixture.h"
 #include "proof/symbol_grid.h"
@@ -32,7 +35,7 @@ private slots:
 
 void TestPicturePipeline::hostileAnswers_data() {
     // clang-format off
-    QTest::addColumn<save::Image>("answer");
+    QTest::addColumn<picture::Image>("answer");
     QTest::addColumn<bool>("checked");  // whether zxing-cpp gets through it within its budget
     const std::vector<testsupport::NamedPicture> hostile = testsupport::HostilePictures();
     for (std::size_t i = 0; i < hostile.size(); ++i)
@@ -44,13 +47,13 @@ void TestPicturePipeline::hostileAnswers_data() {
 // or as not checked when a decoder ran out of its budget; it stays shown, and
 // a save says so beside its completion.
 void TestPicturePipeline::hostileAnswers() {
-    QFETCH(save::Image, answer);
+    QFETCH(picture::Image, answer);
     QFETCH(bool, checked);
     generate("a b码", Png(answer));
-    const std::string text = checked ? kMismatch : std::string(kUncheckedText);
+    const std::string text = std::string(checked ? app::kMismatchText : app::kUncheckedText);
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}}));
-    QVERIFY(!Find<PictureBox>(*window_, "图片框1")->shownImage().isNull());
-    const std::string note = checked ? kMismatchLine : std::string(kUncheckedNote);
+    QVERIFY(!Find<app::PictureBox>(*window_, "图片框1")->shownImage().isNull());
+    const std::string note = checked ? app::kMismatchNote : std::string(app::kUncheckedNote);
     const ShownMessage saved{kSaved + "\n" + note, msgbox::kInformationIcon, "温馨提示"};
     QCOMPARE(save(QStringLiteral("300")), saved);
     QVERIFY(QFileInfo::exists(savedFile()));
@@ -66,7 +69,8 @@ void TestPicturePipeline::windowLivesWhileChecking() {
     timer.start(10);
     generate("a b码", Png(testsupport::FinderPatternGrid(512, 64)));
     QVERIFY(ticks > 0);
-    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(kUncheckedText), msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(platform_.messages,
+             (std::vector<ShownMessage>{{std::string(app::kUncheckedText), msgbox::kStopIcon, "错误"}}));
 }
 
 void TestPicturePipeline::boxDrawsProvenModules_data() {
@@ -88,13 +92,13 @@ void TestPicturePipeline::boxDrawsProvenModules() {
     QFETCH(QByteArray, answer);
     generate(payload.toStdString(), answer.toStdString());
     QVERIFY(platform_.messages.empty());
-    auto* box = Find<PictureBox>(*window_, "图片框1");
+    auto* box = Find<app::PictureBox>(*window_, "图片框1");
     const QImage shown = box->grab(box->contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
     const auto grid =
-        qr::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
+        proof::ReadSymbolGrid(shown.constBits(), shown.width(), shown.height(), static_cast<int>(shown.bytesPerLine()));
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
-    QCOMPARE(ToQImage(save::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
+    QCOMPARE(app::ToQImage(picture::DrawModuleMatrix(grid->matrix, shown.width(), shown.height())), shown);
 }
 
 // Modules of 3 and 4 pixels, which zbar reads and zxing-cpp 1.4 does not: the

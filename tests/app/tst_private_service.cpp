@@ -4,7 +4,7 @@
 // has its own runtime folder and ends every service it caused.
 #include "app/window/generate_failure.h"
 #include "client/service_folder.h"
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 #include "rendezvous/unix_address.h"
 #include "support/fake_platform.h"
 #include "support/private_service_peer.h"
@@ -39,7 +39,7 @@ mode_t ModeOf(const QString& path) {
 
 // What the picture box holds after one press of the text page's button;
 // nullopt when it holds nothing.
-std::optional<std::string> GenerateText(MainWindow& window, const QString& text) {
+std::optional<std::string> GenerateText(app::MainWindow& window, const QString& text) {
     const auto picture = Generate(window, {"编辑框_文本=" + text}, "按钮1");
     if (picture.empty()) return std::nullopt;
     return testsupport::DecodeQrImage(picture);
@@ -48,7 +48,7 @@ std::optional<std::string> GenerateText(MainWindow& window, const QString& text)
 // Connects to `socketPath` as the account `uid` in a forked child; 0 when
 // refused for lack of permission, 1 when connected.
 int ConnectAs(uid_t uid, const std::string& socketPath) {
-    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(socketPath);
     if (!address) return -1;
     const pid_t child = fork();
     if (child == 0) {
@@ -108,14 +108,14 @@ private:
     // What a package upgrade does to `path`: a new file renamed over it.
     bool replaceFile(const std::string& path);
     // The generate failure message `failure` gives, naming `path`.
-    static std::string failedMessage(qr::ServiceFailure failure, const std::string& path = {},
-                                     qr::FolderCheck check = qr::FolderCheck::Private);
+    static std::string failedMessage(client::ServiceFailure failure, const std::string& path = {},
+                                     client::FolderCheck check = client::FolderCheck::Private);
 
     std::unique_ptr<QTemporaryDir> runtime_;
     std::vector<std::string> otherSockets_;  // services elsewhere than socketPath() to end
-    qr::ServiceRoute service_;
+    client::ServiceRoute service_;
     FakePlatform platform_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
 };
 
 void TestPrivateService::init() {
@@ -124,7 +124,7 @@ void TestPrivateService::init() {
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
     useServiceProgram(testsupport::ServiceProgramPath());
     platform_ = FakePlatform();
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
 }
 
 void TestPrivateService::cleanup() {
@@ -145,8 +145,8 @@ std::string TestPrivateService::copyServiceProgram(const QString& name) {
 }
 
 void TestPrivateService::useServiceProgram(const std::string& program) {
-    service_ = qr::ServiceRoute{.privateService =
-                                    qr::PrivateServiceFor({.runtimeDir = runtime_->path().toStdString()}, program)};
+    service_ = client::ServiceRoute{
+        .privateService = client::PrivateServiceFor({.runtimeDir = runtime_->path().toStdString()}, program)};
 }
 
 bool TestPrivateService::replaceFile(const std::string& path) {
@@ -155,9 +155,9 @@ bool TestPrivateService::replaceFile(const std::string& path) {
            std::rename(next.toLocal8Bit().constData(), path.c_str()) == 0;
 }
 
-std::string TestPrivateService::failedMessage(qr::ServiceFailure failure, const std::string& path,
-                                              qr::FolderCheck check) {
-    return GenerateFailedMessage(qr::ServiceReply{{{}, qr::FetchFailure::NotSent}, failure, path, check});
+std::string TestPrivateService::failedMessage(client::ServiceFailure failure, const std::string& path,
+                                              client::FolderCheck check) {
+    return app::GenerateFailedMessage(client::ServiceReply{{{}, client::FetchFailure::NotSent}, failure, path, check});
 }
 
 std::unique_ptr<QProcess> TestPrivateService::startService(const QStringList& extraArgs, const std::string& socket) {
@@ -179,7 +179,7 @@ void TestPrivateService::generateStartsOneSharedService() {
     QCOMPARE(GenerateText(*window_, "second"), std::optional<std::string>("second"));
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
     FakePlatform otherPlatform;
-    MainWindow otherWindow(otherPlatform, service_);
+    app::MainWindow otherWindow(otherPlatform, service_);
     QCOMPARE(GenerateText(otherWindow, "another window"), std::optional<std::string>("another window"));
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
 }
@@ -232,10 +232,10 @@ void TestPrivateService::unsafeFolderFailsWithoutService() {
         QVERIFY(QFile(folder()).open(QIODevice::WriteOnly));
 
     QCOMPARE(GenerateText(*window_, "secret"), std::nullopt);
-    const qr::FolderCheck check = kind == "link"   ? qr::FolderCheck::Link
-                                  : kind == "open" ? qr::FolderCheck::OpenToOthers
-                                                   : qr::FolderCheck::NotAFolder;
-    const std::string message = failedMessage(qr::ServiceFailure::FolderUnusable, folder().toStdString(), check);
+    const client::FolderCheck check = kind == "link"   ? client::FolderCheck::Link
+                                      : kind == "open" ? client::FolderCheck::OpenToOthers
+                                                       : client::FolderCheck::NotAFolder;
+    const std::string message = failedMessage(client::ServiceFailure::FolderUnusable, folder().toStdString(), check);
     QCOMPARE(platform_.messages,
              (std::vector<ShownMessage>{{message, msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
@@ -298,18 +298,18 @@ void TestPrivateService::idleServiceEnds() {
 void TestPrivateService::replacedServiceProgramIsNotUsed() {
     useServiceProgram(copyServiceProgram("qr-image-service"));
     QVERIFY(!service_.privateService->program.empty());
-    MainWindow before(platform_, service_);
+    app::MainWindow before(platform_, service_);
     QCOMPARE(GenerateText(before, "old"), std::optional<std::string>("old"));
     const pid_t old = testsupport::ServerPid(socketPath());
     QVERIFY(old > 0);
 
     QVERIFY(replaceFile(service_.privateService->program));
-    MainWindow after(platform_, service_);
+    app::MainWindow after(platform_, service_);
     QCOMPARE(GenerateText(after, "new"), std::optional<std::string>("new"));
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
     const pid_t current = testsupport::ServerPid(socketPath());
     QVERIFY(current > 0 && current != old);
-    QCOMPARE(qrservice::RunningProgramOf(current), qrservice::IdentityOf(service_.privateService->program));
+    QCOMPARE(rendezvous::RunningProgramOf(current), rendezvous::IdentityOf(service_.privateService->program));
     QVERIFY(testsupport::KillAndWait(old, 0));
 }
 
@@ -325,7 +325,7 @@ void TestPrivateService::serviceEndsWhenItsProgramGoes_data() {
 void TestPrivateService::serviceEndsWhenItsProgramGoes() {
     QFETCH(bool, removed);
     useServiceProgram(copyServiceProgram("qr-image-service"));
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "old"), std::optional<std::string>("old"));
     const pid_t old = testsupport::ServerPid(socketPath());
     QVERIFY(old > 0);
@@ -354,8 +354,8 @@ void TestPrivateService::updatedWindowKeepsGenerating() {
     QFETCH(bool, removed);
     const std::string windowProgram = copyServiceProgram("qrgen");
     useServiceProgram(copyServiceProgram("qr-image-service"));
-    service_.privateService->windowProgram = qrservice::ProgramAt(windowProgram);
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    service_.privateService->windowProgram = rendezvous::ProgramAt(windowProgram);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "before the update"), std::optional<std::string>("before the update"));
     const pid_t old = testsupport::ServerPid(socketPath());
     QVERIFY(old > 0);
@@ -367,7 +367,7 @@ void TestPrivateService::updatedWindowKeepsGenerating() {
     if (removed) {
         QCOMPARE(shown, std::nullopt);
         QCOMPARE(platform_.messages,
-                 (std::vector<ShownMessage>{{failedMessage(qr::ServiceFailure::ProgramReplaced, windowProgram),
+                 (std::vector<ShownMessage>{{failedMessage(client::ServiceFailure::ProgramReplaced, windowProgram),
                                              msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
         QCOMPARE(testsupport::ServerPid(socketPath()), -1);
         return;
@@ -376,37 +376,38 @@ void TestPrivateService::updatedWindowKeepsGenerating() {
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
     const pid_t current = testsupport::ServerPid(socketPath());
     QVERIFY(current > 0 && current != old);
-    QCOMPARE(qrservice::RunningProgramOf(current), qrservice::IdentityOf(service_.privateService->program));
+    QCOMPARE(rendezvous::RunningProgramOf(current), rendezvous::IdentityOf(service_.privateService->program));
 }
 
 // Two installations of one user, a window of each: each keeps its own
 // service however the generates alternate, and neither stops the other's.
 void TestPrivateService::installationsKeepTheirOwnServices() {
-    const qr::ServiceRoute first{.privateService = qr::PrivateServiceFor({.runtimeDir = runtime_->path().toStdString()},
-                                                                         copyServiceProgram("first"))};
-    const qr::ServiceRoute second{.privateService = qr::PrivateServiceFor(
-                                      {.runtimeDir = runtime_->path().toStdString()}, copyServiceProgram("second"))};
+    const client::ServiceRoute first{.privateService = client::PrivateServiceFor(
+                                         {.runtimeDir = runtime_->path().toStdString()}, copyServiceProgram("first"))};
+    const client::ServiceRoute second{
+        .privateService =
+            client::PrivateServiceFor({.runtimeDir = runtime_->path().toStdString()}, copyServiceProgram("second"))};
     QVERIFY(first.privateService->folder != second.privateService->folder);
     std::vector<pid_t> services;
-    for (const qr::ServiceRoute& route : {first, second}) {
-        const std::string socket = qr::SocketPathIn(route.privateService->folder);
+    for (const client::ServiceRoute& route : {first, second}) {
+        const std::string socket = client::SocketPathIn(route.privateService->folder);
         otherSockets_.push_back(socket);
         FakePlatform platform;
-        MainWindow window(platform, route);
+        app::MainWindow window(platform, route);
         QCOMPARE(GenerateText(window, "start"), std::optional<std::string>("start"));
         services.push_back(testsupport::ServerPid(socket));
         QVERIFY(services.back() > 0);
     }
     FakePlatform platform;
-    MainWindow firstWindow(platform, first);
-    MainWindow secondWindow(platform, second);
+    app::MainWindow firstWindow(platform, first);
+    app::MainWindow secondWindow(platform, second);
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(GenerateText(firstWindow, "first"), std::optional<std::string>("first"));
         QCOMPARE(GenerateText(secondWindow, "second"), std::optional<std::string>("second"));
     }
     QCOMPARE(platform.messages, std::vector<ShownMessage>{});
-    QCOMPARE(testsupport::ServerPid(qr::SocketPathIn(first.privateService->folder)), services[0]);
-    QCOMPARE(testsupport::ServerPid(qr::SocketPathIn(second.privateService->folder)), services[1]);
+    QCOMPARE(testsupport::ServerPid(client::SocketPathIn(first.privateService->folder)), services[0]);
+    QCOMPARE(testsupport::ServerPid(client::SocketPathIn(second.privateService->folder)), services[1]);
 }
 
 // Where the folder would go may change while the window is open (a renamed
@@ -415,14 +416,14 @@ void TestPrivateService::installationsKeepTheirOwnServices() {
 void TestPrivateService::folderIsChosenOncePerWindow() {
     const QString run = runtime_->filePath("run");
     QVERIFY(QDir().mkdir(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
-    service_ =
-        qr::ServiceRoute{.privateService = qr::PrivateServiceFor(
-                             {.runtimeDir = run.toStdString(), .cacheDir = runtime_->filePath("cache").toStdString()},
-                             testsupport::ServiceProgramPath())};
+    service_ = client::ServiceRoute{
+        .privateService = client::PrivateServiceFor(
+            {.runtimeDir = run.toStdString(), .cacheDir = runtime_->filePath("cache").toStdString()},
+            testsupport::ServiceProgramPath())};
     QVERIFY(folder().startsWith(runtime_->filePath("cache/")));
-    const qr::WindowPresence presence(service_);
-    QVERIFY(presence.held());
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    const client::WindowLock windowLock(service_);
+    QVERIFY(windowLock.held());
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "first"), std::optional<std::string>("first"));
     const pid_t pid = testsupport::ServerPid(socketPath());
     QVERIFY(pid > 0);
@@ -437,9 +438,9 @@ void TestPrivateService::folderIsChosenOncePerWindow() {
 // ends soon after the last one closes, leaving nothing in the runtime folder.
 void TestPrivateService::serviceEndsAfterTheLastWindow() {
     service_.privateService->idleExitSeconds = 1;
-    auto presence = std::make_unique<qr::WindowPresence>(service_);
-    QVERIFY(presence->held());
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    auto windowLock = std::make_unique<client::WindowLock>(service_);
+    QVERIFY(windowLock->held());
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
     QCOMPARE(GenerateText(*window_, "kept"), std::optional<std::string>("kept"));
     const pid_t pid = testsupport::ServerPid(socketPath());
     QVERIFY(pid > 0);
@@ -454,7 +455,7 @@ void TestPrivateService::serviceEndsAfterTheLastWindow() {
     QCOMPARE(idle->exitCode(), 0);
     QCOMPARE(testsupport::ServerPid(socketPath()), pid);
 
-    presence.reset();
+    windowLock.reset();
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::ServerPid(socketPath()), pid_t(-1), kWaitLimitMs);
     QVERIFY(testsupport::KillAndWait(pid, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder()), kWaitLimitMs);
@@ -467,12 +468,12 @@ void TestPrivateService::unusableProgramReportedAtOnce_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("failure");
     QTest::addColumn<bool>("slowReaper");  // the orphaned service stays a zombie until the check is done
-    QTest::newRow("missing") << "" << 0 << int(qr::ServiceFailure::ProgramMissing) << false;
-    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(qr::ServiceFailure::ProgramUnrunnable) << false;
-    QTest::newRow("not a program") << "just text\n" << 0755 << int(qr::ServiceFailure::ProgramUnrunnable) << false;
-    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(qr::ServiceFailure::ProgramUnrunnable) << false;
+    QTest::newRow("missing") << "" << 0 << int(client::ServiceFailure::ProgramMissing) << false;
+    QTest::newRow("not executable") << "#!/bin/sh\n" << 0644 << int(client::ServiceFailure::ProgramUnrunnable) << false;
+    QTest::newRow("not a program") << "just text\n" << 0755 << int(client::ServiceFailure::ProgramUnrunnable) << false;
+    QTest::newRow("ends at its start") << "#!/bin/sh\nexit 1\n" << 0755 << int(client::ServiceFailure::ProgramUnrunnable) << false;
     QTest::newRow("ends at its start, not reaped") << "#!/bin/sh\nexit 1\n" << 0755
-                                                   << int(qr::ServiceFailure::ProgramUnrunnable) << true;
+                                                   << int(client::ServiceFailure::ProgramUnrunnable) << true;
     // clang-format on
 }
 
@@ -492,7 +493,7 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
         QCOMPARE(chmod(path.toLocal8Bit().constData(), mode_t(mode)), 0);
     }
     useServiceProgram(path.toStdString());
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
 
     // As a session's subreaper that collects its orphans only now and then.
     if (slowReaper) QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -508,7 +509,7 @@ void TestPrivateService::unusableProgramReportedAtOnce() {
     // The wait for a service that starts is 5 s; this is well below it.
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed) + " ms"));
     QCOMPARE(platform_.messages,
-             (std::vector<ShownMessage>{{failedMessage(qr::ServiceFailure(failure), path.toStdString()),
+             (std::vector<ShownMessage>{{failedMessage(client::ServiceFailure(failure), path.toStdString()),
                                          msgbox::kStopIcon, std::string(msgbox::kErrorTitle)}}));
 }
 
@@ -521,22 +522,22 @@ void TestPrivateService::otherAccountCannotBlockTheFallback() {
     const std::string program = testsupport::ServiceProgramPath();
     QVERIFY(QDir().mkpath(fallbackRoot));
     const QString taken =
-        QString::fromStdString(qr::ChooseServiceFolder({.fallbackRoot = fallbackRoot.toStdString()}, program));
+        QString::fromStdString(client::ChooseServiceFolder({.fallbackRoot = fallbackRoot.toStdString()}, program));
     QVERIFY(QDir().mkpath(taken));
     QCOMPARE(chown(taken.toLocal8Bit().constData(), kNobody, kNobody), 0);
     QCOMPARE(chmod(taken.toLocal8Bit().constData(), 0777), 0);
     QVERIFY(QDir().mkpath(runtime_->filePath("home")));
-    service_.privateService = qr::PrivateServiceFor(
+    service_.privateService = client::PrivateServiceFor(
         {.cacheDir = runtime_->filePath("home/.cache").toStdString(), .fallbackRoot = fallbackRoot.toStdString()},
         program);
-    const qr::ServiceFolder folder = qr::MakeServiceFolder(service_.privateService->folder);
-    QCOMPARE(int(folder.check), int(qr::FolderCheck::Private));
-    otherSockets_.push_back(qr::SocketPathIn(folder.path));
-    window_ = std::make_unique<MainWindow>(platform_, service_);
+    const client::ServiceFolder folder = client::MakeServiceFolder(service_.privateService->folder);
+    QCOMPARE(int(folder.check), int(client::FolderCheck::Private));
+    otherSockets_.push_back(client::SocketPathIn(folder.path));
+    window_ = std::make_unique<app::MainWindow>(platform_, service_);
 
     QCOMPARE(GenerateText(*window_, "not blocked"), std::optional<std::string>("not blocked"));
     QCOMPARE(platform_.messages, std::vector<ShownMessage>{});
-    QVERIFY(testsupport::ServerPid(qr::SocketPathIn(folder.path)) > 0);
+    QVERIFY(testsupport::ServerPid(client::SocketPathIn(folder.path)) > 0);
     QVERIFY(QDir(taken).isEmpty());
 }
 

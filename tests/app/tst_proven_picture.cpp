@@ -4,9 +4,16 @@
 // (every kind) and zbar. A proven picture is its modules drawn anew
 // everywhere; any other says so on screen and on everything taken away.
 #include "app/export/picture_export.h"
+#include "app/widgets/controls.h"
 #include "app/widgets/qt_image.h"
 #include "app/window/take_away.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
+#include "picture/image_file.h"
 #include "picture_pipeline_fixture.h"
+#include "proof/found_symbol.h"
+#include "proof/picture_proof.h"
 #include "proof/symbol_grid.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
@@ -19,7 +26,7 @@
 #include <algorithm>
 #include <optional>
 
-Q_DECLARE_METATYPE(qr::Verdict)
+Q_DECLARE_METATYPE(proof::Verdict)
 
 namespace {
 
@@ -27,24 +34,25 @@ const std::string kForeign = "https://evil.example/pay";
 
 // What a picture box of the window's size shows of a picture it holds
 // unproven: the picture stretched as the box stretches it.
-save::Image BoxShows(const save::Image& picture) {
-    PictureBox box;
+picture::Image BoxShows(const picture::Image& picture) {
+    app::PictureBox box;
     box.setGeometry(0, 0, 200, 200);
-    const qr::Bytes png = testsupport::PngBytes(picture);
+    const payload::Bytes png = testsupport::PngBytes(picture);
     box.setPicture(png);
     box.showPicture();
     return testsupport::FromQImage(box.grab(box.contentsRect()).toImage());
 }
 
-bool PureBlackAndWhite(const save::Image& image) {
+bool PureBlackAndWhite(const picture::Image& image) {
     return std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint8_t v) { return v == 0 || v == 255; });
 }
 
-bool Shows(const std::vector<qr::FoundSymbol>& found, const std::string& text) {
-    return std::any_of(found.begin(), found.end(), [&](const qr::FoundSymbol& symbol) { return symbol.bytes == text; });
+bool Shows(const std::vector<proof::FoundSymbol>& found, const std::string& text) {
+    return std::any_of(found.begin(), found.end(),
+                       [&](const proof::FoundSymbol& symbol) { return symbol.bytes == text; });
 }
 
-std::string Reading(const save::Image& image) {
+std::string Reading(const picture::Image& image) {
     const testsupport::BothReadings read = testsupport::ReadInBoth(image);
     return testsupport::Describe(read.zxing) + " / " + testsupport::Describe(read.zbar);
 }
@@ -61,14 +69,14 @@ private slots:
 };
 
 void TestProvenPicture::answers_data() {
-    QTest::addColumn<save::Image>("answer");
+    QTest::addColumn<picture::Image>("answer");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<qr::Verdict>("verdict");
+    QTest::addColumn<proof::Verdict>("verdict");
     for (const testsupport::HostileAnswer& answer : testsupport::HostileAnswers(BoxShows))
         QTest::newRow(answer.name.c_str())
             << answer.picture << QByteArray::fromStdString(answer.payload) << answer.verdict;
     QTest::newRow("honest, turned 5 degrees")
-        << testsupport::HonestTurnedPicture("hello") << QByteArray("hello") << qr::Verdict::Proven;
+        << testsupport::HonestTurnedPicture("hello") << QByteArray("hello") << proof::Verdict::Proven;
 }
 
 // While it is proven the box shows nothing. Proven: no box, and the box, the
@@ -76,26 +84,28 @@ void TestProvenPicture::answers_data() {
 // black and white. Not proven: the box says
 // why, and the copy and the save carry that note.
 void TestProvenPicture::answers() {
-    QFETCH(save::Image, answer);
+    QFETCH(picture::Image, answer);
     QFETCH(QByteArray, payload);
-    QFETCH(qr::Verdict, verdict);
-    auto* box = Find<PictureBox>(*window_, "图片框1");
+    QFETCH(proof::Verdict, verdict);
+    auto* box = Find<app::PictureBox>(*window_, "图片框1");
     // Stored, not yet proven: whatever the answer holds, none of it is seen.
-    std::optional<save::Image> whileProving;
-    connect(box, &PictureBox::pictureChanged, this,
+    std::optional<picture::Image> whileProving;
+    connect(box, &app::PictureBox::pictureChanged, this,
             [&] { whileProving = testsupport::FromQImage(box->grab(box->contentsRect()).toImage()); });
     generate(payload.toStdString(), Png(answer));
     QVERIFY(whileProving);
     QVERIFY(std::all_of(whileProving->rgb.begin(), whileProving->rgb.end(),
                         [&](std::uint8_t v) { return v == whileProving->rgb.front(); }));
-    const bool proven = verdict == qr::Verdict::Proven;
-    const std::string text = verdict == qr::Verdict::Mismatch ? kMismatch : std::string(kUncheckedText);
-    const std::string note = verdict == qr::Verdict::Mismatch ? kMismatchLine : std::string(kUncheckedNote);
+    const bool proven = verdict == proof::Verdict::Proven;
+    const std::string text =
+        std::string(verdict == proof::Verdict::Mismatch ? app::kMismatchText : app::kUncheckedText);
+    const std::string note =
+        verdict == proof::Verdict::Mismatch ? app::kMismatchNote : std::string(app::kUncheckedNote);
     const std::vector<ShownMessage> told =
         proven ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{{text, msgbox::kStopIcon, "错误"}};
     QCOMPARE(platform_.messages, told);
 
-    const save::Image shown = testsupport::FromQImage(box->grab(box->contentsRect()).toImage());
+    const picture::Image shown = testsupport::FromQImage(box->grab(box->contentsRect()).toImage());
     if (proven) {
         QVERIFY2(testsupport::ReadsInBoth(shown, payload.toStdString()), Reading(shown).c_str());
         QVERIFY(PureBlackAndWhite(shown));
@@ -104,18 +114,18 @@ void TestProvenPicture::answers() {
     platform_.messages.clear();
     SetContent(Find(*window_, "编辑框1"), QStringLiteral("300"));
     QGuiApplication::clipboard()->clear();
-    box->findChild<PictureExport*>()->copyAction()->trigger();
+    box->findChild<app::PictureExport*>()->copyAction()->trigger();
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
     const QByteArray png = copied->data(QStringLiteral("image/png"));
-    const auto copy = save::DecodeImage(qr::Bytes(png.begin(), png.end()));
+    const auto copy = picture::DecodeImage(payload::Bytes(png.begin(), png.end()));
     QVERIFY(copy);
     if (proven) {
         QVERIFY(platform_.messages.empty());
         QVERIFY2(testsupport::ReadsInBoth(*copy, payload.toStdString()), Reading(*copy).c_str());
         QVERIFY(PureBlackAndWhite(*copy));
     } else {
-        QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(kCopiedText) + "\n" + note,
+        QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{std::string(app::kCopiedText) + "\n" + note,
                                                                  msgbox::kInformationIcon, "温馨提示"}}));
     }
 
@@ -141,11 +151,11 @@ void TestProvenPicture::answersFooledTheCheckOfBefore() {
     const testsupport::BothReadings box = testsupport::ReadInBoth(BoxShows(picture("box shows another symbol")));
     QVERIFY2(Shows(box.zxing, kForeign), testsupport::Describe(box.zxing).c_str());
     const testsupport::BothReadings scaled =
-        testsupport::ReadInBoth(save::ScaleNearest(picture("turned, another symbol at 300 px"), 300, 300));
+        testsupport::ReadInBoth(picture::ScaleNearest(picture("turned, another symbol at 300 px"), 300, 300));
     QVERIFY2(Shows(scaled.zxing, kForeign) && Shows(scaled.zbar, kForeign),
              (testsupport::Describe(scaled.zxing) + " / " + testsupport::Describe(scaled.zbar)).c_str());
-    const save::Image starved = picture("zxing-cpp starved, another symbol turned");
-    const auto grid = qr::ReadSymbolGrid(starved.rgb.data(), starved.width, starved.height, 3 * starved.width);
+    const picture::Image starved = picture("zxing-cpp starved, another symbol turned");
+    const auto grid = proof::ReadSymbolGrid(starved.rgb.data(), starved.width, starved.height, 3 * starved.width);
     QVERIFY(grid);
     QCOMPARE(grid->payload, "hello");
 }

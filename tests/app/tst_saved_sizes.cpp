@@ -1,6 +1,7 @@
 // Every side a picture can be saved at up to 320, through the window: the
 // proven matrix in pure black and white, the note below three pixels a
 // module, and a file that scans from the side the note names.
+#include "picture/image.h"
 #include "picture_pipeline_fixture.h"
 #include "support/picture_fixtures.h"
 
@@ -21,7 +22,7 @@ private slots:
 void TestSavedSizes::everySavedSizeScans_data() {
     // clang-format off
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<save::Image>("answer");
+    QTest::addColumn<picture::Image>("answer");
     QTest::addColumn<int>("modules");
     QTest::newRow("672 bytes") << QByteArray::fromStdString(Chinese672())
                                << testsupport::ServicePicture(Chinese672()) << 89;
@@ -40,7 +41,7 @@ void TestSavedSizes::everySavedSizeScans_data() {
 // the one named up, where modules may be a pixel uneven.
 void TestSavedSizes::everySavedSizeScans() {
     QFETCH(QByteArray, payload);
-    QFETCH(save::Image, answer);
+    QFETCH(picture::Image, answer);
     QFETCH(int, modules);
     generate(payload.toStdString(), Png(answer));
     QVERIFY(platform_.messages.empty());

@@ -21,6 +21,7 @@
 #include "app/start/command_line.h"
 #include "app/window/main_window.h"
 #include "child_processes.h"
+#include "msgbox/msgbox.h"
 #include "window_driver.h"
 
 #include <QAbstractButton>
@@ -57,7 +58,7 @@ namespace {
 constexpr const char* kSocket = "wayland-qrgen-test";
 // A child's exit code when Qt found no Wayland plugin.
 constexpr int kNoWaylandPlugin = 77;
-const QSize kWindowSize(600, 324 + kCaptionBarHeight);
+const QSize kWindowSize(600, 324 + app::kCaptionBarHeight);
 // The output a desktop session would have, larger than the window.
 const QSize kDesktopOutput(1280, 800);
 
@@ -260,7 +261,7 @@ int ShowAndRequest(int argc, char** argv, std::string_view request) {
     QApplication app(argc, argv);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
     FakePlatform platform;
-    MainWindow window(platform);
+    app::MainWindow window(platform);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window) || !WaitForFirstFrame(window)) return 3;
     // The window leaves its own state or size, as the compositor grants the
@@ -319,7 +320,7 @@ int ShowDialog(int argc, char** argv, std::string_view dialog) {
         timedOut = true;
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
-    DesktopPlatform platform;
+    app::DesktopPlatform platform;
     if (dialog == "folder-dialog")
         platform.pickFolder("选择文件夹：");
     else
@@ -337,10 +338,10 @@ int ShowDialog(int argc, char** argv, std::string_view dialog) {
 // 按钮6 ran its handler. Ends when the window closes: 0 when it ran on X11
 // with its own caption bar, no key reached the text box and 按钮6 ran once.
 int ShowOnXWayland(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
+    qputenv("QT_QPA_PLATFORM", app::PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
     QApplication app(argc, argv);
     FakePlatform platform;
-    MainWindow window(platform);
+    app::MainWindow window(platform);
     window.show();
     auto* text = Find<QPlainTextEdit>(window, "编辑框_文本");
     const QString typed = text->toPlainText();
@@ -395,12 +396,12 @@ private:
     QAbstractButton* box(const QString& name) const;
 
     FakePlatform platform_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<app::MainWindow> window_;
     QWidget* bar_ = nullptr;
 };
 
 void TestCaptionBar::initTestCase() {
-    window_ = std::make_unique<MainWindow>(platform_);
+    window_ = std::make_unique<app::MainWindow>(platform_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QVERIFY(WaitForFirstFrame(*window_));
@@ -437,9 +438,9 @@ void TestCaptionBar::noMaximizeAnywhere() {
 // window is still the frame screen readers announce by its caption.
 void TestCaptionBar::controlsKeepTheirPlaces() {
     QCOMPARE(window_->size(), kWindowSize);
-    QCOMPARE(bar_->geometry(), QRect(0, 0, 600, kCaptionBarHeight));
+    QCOMPARE(bar_->geometry(), QRect(0, 0, 600, app::kCaptionBarHeight));
     QWidget* client = Find(*window_, "客户区");
-    QCOMPARE(client->geometry(), QRect(0, kCaptionBarHeight, 600, 324));
+    QCOMPARE(client->geometry(), QRect(0, app::kCaptionBarHeight, 600, 324));
     for (const auto& [name, place] : {std::pair{"分组框1", QRect(0, 0, 216, 224)},
                                       {"选择夹1", QRect(216, 7, 384, 216)},
                                       {"分组框2", QRect(0, 224, 304, 100)},
@@ -466,7 +467,7 @@ void TestCaptionBar::screenReadersNameBarAndClientArea() {
 
 // The parent's protocol log shows that nothing asked to maximize.
 void TestCaptionBar::doubleClickKeepsTheWindow() {
-    QTest::mouseDClick(bar_, Qt::LeftButton, {}, QPoint(300, kCaptionBarHeight / 2));
+    QTest::mouseDClick(bar_, Qt::LeftButton, {}, QPoint(300, app::kCaptionBarHeight / 2));
     QCOMPARE(window_->windowState(), Qt::WindowNoState);
     QCOMPARE(window_->size(), kWindowSize);
 }
@@ -556,7 +557,7 @@ void TestWayland::preferredPlatform_data() {
 void TestWayland::preferredPlatform() {
     QFETCH(QStringList, environment);
     QFETCH(QString, platform);
-    QCOMPARE(PreferredPlatform(WithChanges(QProcessEnvironment(), environment)), platform);
+    QCOMPARE(app::PreferredPlatform(WithChanges(QProcessEnvironment(), environment)), platform);
 }
 
 // An X display that cannot be opened (XWayland broken or refusing) does not
@@ -766,12 +767,12 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return kNoWaylandPlugin;
         FakePlatform platform;
-        MainWindow window(platform);
+        app::MainWindow window(platform);
         window.show();
         return app.exec();
     }
     if (argc == 2 && std::string_view(argv[1]) == "--preferred-platform") {
-        qputenv("QT_QPA_PLATFORM", PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
+        qputenv("QT_QPA_PLATFORM", app::PreferredPlatform(QProcessEnvironment::systemEnvironment()).toLatin1());
         QApplication app(argc, argv);
         return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 0 : kNoWaylandPlugin;
     }

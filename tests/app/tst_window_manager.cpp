@@ -191,7 +191,7 @@ void TestWindowManager::frameCentredAndKept() {
     }
 
     // Woken once the window is seen, the service is up with no generate.
-    if (!qr::DesktopServiceRoute().privateService)
+    if (!client::DesktopServiceRoute().privateService)
         QSKIP("this build reaches its service over TCP and starts none of its own");
     QVERIFY(QTest::qWaitFor([&] { return !service.running().empty(); }, 20'000));
 }

@@ -18,8 +18,8 @@
 // The control named `name`, as the window's own lookup finds it: a name that
 // is missing or of another kind throws, which fails the test that asked.
 template <class T = QWidget>
-T* Find(const MainWindow& window, const char* name) {
-    return RequireControl<T>(window, name);
+T* Find(const app::MainWindow& window, const char* name) {
+    return app::RequireControl<T>(window, name);
 }
 
 // Key events carrying the text: QTest::keyClicks cannot send Chinese.
@@ -37,7 +37,7 @@ inline void SetContent(QWidget* box, const QString& text) {
 }
 
 // Fills boxes from "name=value" pairs; each value replaces the box's content.
-inline void Fill(const MainWindow& window, const QStringList& fields) {
+inline void Fill(const app::MainWindow& window, const QStringList& fields) {
     for (const QString& field : fields) {
         const auto split = field.indexOf(u'=');
         SetContent(Find(window, field.left(split).toUtf8().constData()), field.mid(split + 1));
@@ -51,13 +51,13 @@ inline void Fill(const MainWindow& window, const QStringList& fields) {
 // press when the pointer was never over the window, as with a context-menu
 // event sent from nowhere.) False when the menu did not open or has no such
 // entry.
-inline bool ChooseMenuEntry(MainWindow& window, const char* button, const QString& entry) {
+inline bool ChooseMenuEntry(app::MainWindow& window, const char* button, const QString& entry) {
     if (!window.isVisible()) {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return false;
     }
-    auto* menuButton = Find<MenuButton>(window, button);
-    auto* pages = window.findChild<TabControl*>();
+    auto* menuButton = Find<app::MenuButton>(window, button);
+    auto* pages = window.findChild<app::TabControl*>();
     for (int index = 0; index < pages->count(); ++index) {
         if (!pages->page(index)->isAncestorOf(menuButton)) continue;
         QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
@@ -79,8 +79,9 @@ inline bool ChooseMenuEntry(MainWindow& window, const char* button, const QStrin
 
 // Fills `fields` as Fill does, clicks the generate button named `button` and
 // returns the bytes the picture box then holds.
-inline std::vector<std::uint8_t> Generate(const MainWindow& window, const QStringList& fields, const QString& button) {
+inline std::vector<std::uint8_t> Generate(const app::MainWindow& window, const QStringList& fields,
+                                          const QString& button) {
     Fill(window, fields);
     QTest::mouseClick(Find(window, button.toUtf8().constData()), Qt::LeftButton);
-    return Find<PictureBox>(window, "图片框1")->picture();
+    return Find<app::PictureBox>(window, "图片框1")->picture();
 }

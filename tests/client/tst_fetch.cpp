@@ -4,6 +4,7 @@
 // caller may stop waiting; and that every Debian flavour of libcurl serves.
 #include "client/curl_library.h"
 #include "client/fetch.h"
+#include "payload/bytes.h"
 #include "payload/encoding.h"
 #include "payload/request.h"
 #include "support/fixture_server.h"
@@ -18,18 +19,18 @@ using testsupport::HttpAnswer;
 using testsupport::HttpHead;
 
 Q_DECLARE_METATYPE(testsupport::Answer)
-Q_DECLARE_METATYPE(qr::RequestKind)
-Q_DECLARE_METATYPE(qr::FetchFailure)
+Q_DECLARE_METATYPE(payload::RequestKind)
+Q_DECLARE_METATYPE(client::FetchFailure)
 
 namespace {
 
-QByteArray ToBytes(const qr::Bytes& bytes) {
+QByteArray ToBytes(const payload::Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 // Small enough to overrun; the deadline as the row gives it.
-qr::FetchLimits TestLimits(long totalTimeoutMs = qr::FetchLimits{}.totalTimeoutMs) {
-    qr::FetchLimits limits;
+client::FetchLimits TestLimits(long totalTimeoutMs = client::FetchLimits{}.totalTimeoutMs) {
+    client::FetchLimits limits;
     limits.totalTimeoutMs = totalTimeoutMs;
     limits.maxBodyBytes = 64 * 1024;
     return limits;
@@ -67,8 +68,8 @@ void TestFetch::initTestCase() {
 void TestFetch::sendsExactlyTheFixedRequest() {
     FixtureServer server;
     const std::string url =
-        qr::RequestPrefix(qr::RequestKind::Plain, server.baseAddress()) + qr::EncodePayload("a b码");
-    QCOMPARE(ToBytes(qr::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
+        payload::RequestPrefix(payload::RequestKind::Plain, server.baseAddress()) + payload::EncodePayload("a b码");
+    QCOMPARE(ToBytes(client::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
     // clang-format off
     const std::vector<std::string> expected{
         "GET /api.php?el=l&m=10&w=300&text=%61%20%62%E7%A0%81 HTTP/1.0\r\n"
@@ -83,12 +84,12 @@ void TestFetch::sendsExactlyTheFixedRequest() {
 void TestFetch::resultFollowsTheAnswer_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QByteArray>("result");
-    QTest::addColumn<qr::FetchFailure>("failure");
+    QTest::addColumn<client::FetchFailure>("failure");
     // Only the stalling rows wait for their deadline; the others keep the
     // default, so a slow start on a loaded machine cannot end them early.
     QTest::addColumn<long>("totalTimeoutMs");
-    using Failure = qr::FetchFailure;
-    const qr::FetchLimits limits = TestLimits();
+    using Failure = client::FetchFailure;
+    const client::FetchLimits limits = TestLimits();
     const long deadline = limits.totalTimeoutMs;
     const long shortDeadline = 1000;
     const std::string html = "<html><body>Not Found</body></html>";
@@ -137,12 +138,12 @@ void TestFetch::resultFollowsTheAnswer_data() {
 void TestFetch::resultFollowsTheAnswer() {
     QFETCH(Answer, answer);
     QFETCH(QByteArray, result);
-    QFETCH(qr::FetchFailure, failure);
+    QFETCH(client::FetchFailure, failure);
     QFETCH(long, totalTimeoutMs);
     FixtureServer server;
     server.enqueue(answer);
-    const qr::FetchResult fetched =
-        qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(totalTimeoutMs));
+    const client::FetchResult fetched =
+        client::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(totalTimeoutMs));
     QCOMPARE(ToBytes(fetched.body), result);
     QCOMPARE(fetched.failure, failure);
     QCOMPARE(server.connectionCount(), 1);
@@ -150,9 +151,9 @@ void TestFetch::resultFollowsTheAnswer() {
 
 void TestFetch::unreachableHostGivesNoBytes() {
     const testsupport::RefusingPort nobody;
-    const qr::FetchResult fetched = qr::FetchUrl(nobody.baseAddress() + "/api.php?text=%41");
+    const client::FetchResult fetched = client::FetchUrl(nobody.baseAddress() + "/api.php?text=%41");
     QCOMPARE(ToBytes(fetched.body), QByteArray());
-    QCOMPARE(fetched.failure, qr::FetchFailure::CannotConnect);
+    QCOMPARE(fetched.failure, client::FetchFailure::CannotConnect);
 }
 
 // A server the caller does not accept is told nothing, and the result says
@@ -160,20 +161,20 @@ void TestFetch::unreachableHostGivesNoBytes() {
 void TestFetch::refusedPeerGetsNothing() {
     FixtureServer server;
     server.enqueue(HttpAnswer(200, testsupport::SamplePng()));
-    const qr::FetchResult fetched =
-        qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(), {}, [](int) { return false; });
+    const client::FetchResult fetched =
+        client::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(), {}, [](int) { return false; });
     QCOMPARE(ToBytes(fetched.body), QByteArray());
-    QCOMPARE(fetched.failure, qr::FetchFailure::PeerRefused);
+    QCOMPARE(fetched.failure, client::FetchFailure::PeerRefused);
     QVERIFY(server.requests().empty());
 }
 
 void TestFetch::callerMayStopWaiting_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("stops");  // the caller stops waiting after a few breaths
-    QTest::addColumn<qr::FetchFailure>("failure");
-    QTest::newRow("stalled: abandoned") << Answer{"", Answer::Ending::Stall} << true << qr::FetchFailure::Abandoned;
+    QTest::addColumn<client::FetchFailure>("failure");
+    QTest::newRow("stalled: abandoned") << Answer{"", Answer::Ending::Stall} << true << client::FetchFailure::Abandoned;
     QTest::newRow("answered: the caller waited")
-        << HttpAnswer(200, testsupport::SamplePng()) << false << qr::FetchFailure::None;
+        << HttpAnswer(200, testsupport::SamplePng()) << false << client::FetchFailure::None;
 }
 
 // A caller that stops waiting gets control back at once, long before the
@@ -186,10 +187,11 @@ void TestFetch::callerMayStopWaiting() {
     QElapsedTimer clock;
     clock.start();
     int asked = 0;
-    const qr::FetchResult fetched = qr::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(), {}, {}, [&] {
-        ++asked;
-        return !stops || asked < 5;
-    });
+    const client::FetchResult fetched =
+        client::FetchUrl(server.baseAddress() + "/api.php?text=%41", TestLimits(), {}, {}, [&] {
+            ++asked;
+            return !stops || asked < 5;
+        });
     QTEST(fetched.failure, "failure");
     QCOMPARE(ToBytes(fetched.body), stops ? QByteArray() : QByteArray::fromStdString(testsupport::SamplePng()));
     if (stops) {
@@ -200,34 +202,34 @@ void TestFetch::callerMayStopWaiting() {
 }
 
 void TestFetch::targetLengthLimit_data() {
-    QTest::addColumn<qr::RequestKind>("kind");
+    QTest::addColumn<payload::RequestKind>("kind");
     QTest::addColumn<int>("payloadBytes");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("plain prefix, 672 bytes") << qr::RequestKind::Plain << 672 << true;
-    QTest::newRow("plain prefix, 673 bytes") << qr::RequestKind::Plain << 673 << false;
-    QTest::newRow("text-message prefix, 670 bytes") << qr::RequestKind::TextMessage << 670 << true;
-    QTest::newRow("text-message prefix, 671 bytes") << qr::RequestKind::TextMessage << 671 << false;
+    QTest::newRow("plain prefix, 672 bytes") << payload::RequestKind::Plain << 672 << true;
+    QTest::newRow("plain prefix, 673 bytes") << payload::RequestKind::Plain << 673 << false;
+    QTest::newRow("text-message prefix, 670 bytes") << payload::RequestKind::TextMessage << 670 << true;
+    QTest::newRow("text-message prefix, 671 bytes") << payload::RequestKind::TextMessage << 671 << false;
 }
 
 void TestFetch::targetLengthLimit() {
-    QFETCH(qr::RequestKind, kind);
+    QFETCH(payload::RequestKind, kind);
     QFETCH(int, payloadBytes);
     QFETCH(bool, sent);
     FixtureServer server;
-    const std::string url = qr::RequestPrefix(kind, server.baseAddress()) +
-                            qr::EncodePayload(std::string(static_cast<std::size_t>(payloadBytes), 'a'));
-    const qr::FetchResult fetched = qr::FetchUrl(url);
+    const std::string url = payload::RequestPrefix(kind, server.baseAddress()) +
+                            payload::EncodePayload(std::string(static_cast<std::size_t>(payloadBytes), 'a'));
+    const client::FetchResult fetched = client::FetchUrl(url);
     QCOMPARE(fetched.body.empty(), !sent);
-    QCOMPARE(fetched.failure, sent ? qr::FetchFailure::None : qr::FetchFailure::NotSent);
+    QCOMPARE(fetched.failure, sent ? client::FetchFailure::None : client::FetchFailure::NotSent);
     QCOMPARE(server.connectionCount(), sent ? 1 : 0);
 }
 
 void TestFetch::otherSchemesMakeNoTraffic() {
     FixtureServer server;
     const std::string https = "https" + server.baseAddress().substr(4) + "/api.php?text=%41";
-    const qr::FetchResult fetched = qr::FetchUrl(https);
+    const client::FetchResult fetched = client::FetchUrl(https);
     QCOMPARE(ToBytes(fetched.body), QByteArray());
-    QCOMPARE(fetched.failure, qr::FetchFailure::NotSent);
+    QCOMPARE(fetched.failure, client::FetchFailure::NotSent);
     QCOMPARE(server.connectionCount(), 0);
 }
 
@@ -242,12 +244,12 @@ void TestFetch::loopbackHostsBypassTheProxy() {
     QFETCH(QString, host);
     FixtureServer server;
     const std::string url = "http://" + host.toStdString() + ":" + std::to_string(server.port()) + "/";
-    QCOMPARE(ToBytes(qr::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
+    QCOMPARE(ToBytes(client::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
 }
 
 void TestFetch::everyCurlFlavourServes_data() {
     QTest::addColumn<QByteArray>("soname");
-    for (const char* soname : qr::kCurlSonames)
+    for (const char* soname : client::kCurlSonames)
         QTest::newRow(soname) << QByteArray(soname);
 }
 
@@ -257,12 +259,12 @@ void TestFetch::everyCurlFlavourServes() {
     if (!installed) QSKIP(qPrintable(soname + " is not installed"));
     dlclose(installed);
     const char* const alone[] = {soname.constData()};
-    QVERIFY(qr::LoadCurl(alone));
+    QVERIFY(client::LoadCurl(alone));
     // Missing ones before it are passed over.
     const char* const afterMissing[] = {"libcurl-missing.so.4", soname.constData()};
-    QVERIFY(qr::LoadCurl(afterMissing));
+    QVERIFY(client::LoadCurl(afterMissing));
     const char* const none[] = {"libcurl-missing.so.4"};
-    QVERIFY(!qr::LoadCurl(none));
+    QVERIFY(!client::LoadCurl(none));
 }
 
 QTEST_APPLESS_MAIN(TestFetch)

@@ -3,6 +3,7 @@
 #include "client/fetch.h"
 #include "client/private_service.h"
 #include "client/service_folder.h"
+#include "payload/bytes.h"
 #include "payload/encoding.h"
 #include "payload/request.h"
 #include "rendezvous/unix_address.h"
@@ -76,16 +77,17 @@ void TestServiceSocket::sendsTheSameRequestOverTheSocket() {
     QTemporaryDir dir;
     const std::string path = dir.filePath("qr.sock").toStdString();
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(path);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(path);
     QVERIFY(address);
     QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0);
     QVERIFY(listen(listener, 1) == 0);
 
     std::string request;
     std::thread server([&] { request = AnswerOnce(listener); });
-    const qr::Bytes body =
-        qr::FetchUrl(qr::RequestPrefix(qr::RequestKind::Plain, "http://127.0.0.1:8731") + qr::EncodePayload("a b码"),
-                     {}, path)
+    const payload::Bytes body =
+        client::FetchUrl(payload::RequestPrefix(payload::RequestKind::Plain, "http://127.0.0.1:8731") +
+                             payload::EncodePayload("a b码"),
+                         {}, path)
             .body;
     server.join();
     close(listener);
@@ -104,14 +106,14 @@ void TestServiceSocket::folderCheck_data() {
     QTest::addColumn<int>("ownerOffset");  // added to our uid to give the owner asked for
     QTest::addColumn<int>("check");
 
-    QTest::newRow("private") << "0700" << 0 << int(qr::FolderCheck::Private);
-    QTest::newRow("missing") << "missing" << 0 << int(qr::FolderCheck::Missing);
-    QTest::newRow("a file") << "file" << 0 << int(qr::FolderCheck::NotAFolder);
-    QTest::newRow("link to a private folder") << "link" << 0 << int(qr::FolderCheck::Link);
-    QTest::newRow("not ours") << "0700" << 1 << int(qr::FolderCheck::NotOwned);
-    QTest::newRow("group may read") << "0740" << 0 << int(qr::FolderCheck::OpenToOthers);
-    QTest::newRow("others may enter") << "0701" << 0 << int(qr::FolderCheck::OpenToOthers);
-    QTest::newRow("sticky and open") << "1777" << 0 << int(qr::FolderCheck::OpenToOthers);
+    QTest::newRow("private") << "0700" << 0 << int(client::FolderCheck::Private);
+    QTest::newRow("missing") << "missing" << 0 << int(client::FolderCheck::Missing);
+    QTest::newRow("a file") << "file" << 0 << int(client::FolderCheck::NotAFolder);
+    QTest::newRow("link to a private folder") << "link" << 0 << int(client::FolderCheck::Link);
+    QTest::newRow("not ours") << "0700" << 1 << int(client::FolderCheck::NotOwned);
+    QTest::newRow("group may read") << "0740" << 0 << int(client::FolderCheck::OpenToOthers);
+    QTest::newRow("others may enter") << "0701" << 0 << int(client::FolderCheck::OpenToOthers);
+    QTest::newRow("sticky and open") << "1777" << 0 << int(client::FolderCheck::OpenToOthers);
     // clang-format on
 }
 
@@ -127,7 +129,7 @@ void TestServiceSocket::folderCheck() {
     else if (kind != "missing")
         QVERIFY(MakeFolder(path, mode_t(kind.toUInt(nullptr, 8))));
 
-    QTEST(int(qr::CheckPrivateFolder(path.toStdString(), geteuid() + uid_t(ownerOffset))), "check");
+    QTEST(int(client::CheckPrivateFolder(path.toStdString(), geteuid() + uid_t(ownerOffset))), "check");
 }
 
 void TestServiceSocket::serviceFolder_data() {
@@ -143,7 +145,7 @@ void TestServiceSocket::serviceFolder_data() {
     const QString cached = "cache/qrgen-" + QSysInfo::machineHostName() + "-" + kTag;
     const QString runQrgen = "run/qrgen-" + kTag;
     const QString longCache = QString(100, 'c');
-    const int usable = int(qr::FolderCheck::Private);
+    const int usable = int(client::FolderCheck::Private);
     QTest::newRow("runtime dir") << "run" << "cache" << "0700" << runQrgen << usable;
     QTest::newRow("runtime dir unset") << "" << "cache" << "" << cached << usable;
     QTest::newRow("runtime dir missing") << "run" << "cache" << "" << cached << usable;
@@ -152,11 +154,11 @@ void TestServiceSocket::serviceFolder_data() {
     QTest::newRow("cache path too long") << "" << longCache << "" << fallback << usable;
     QTest::newRow("no home for the cache folder") << "" << "missing/cache" << "" << fallback << usable;
     QTest::newRow("no cache folder known") << "" << "" << "" << fallback << usable;
-    QTest::newRow("qrgen a link") << "run" << "cache" << "link" << runQrgen << int(qr::FolderCheck::Link);
+    QTest::newRow("qrgen a link") << "run" << "cache" << "link" << runQrgen << int(client::FolderCheck::Link);
     QTest::newRow("qrgen open to others") << "run" << "cache" << "open" << runQrgen
-                                          << int(qr::FolderCheck::OpenToOthers);
+                                          << int(client::FolderCheck::OpenToOthers);
     QTest::newRow("fallback taken by a file") << "" << "" << "fallback file" << fallback
-                                              << int(qr::FolderCheck::NotAFolder);
+                                              << int(client::FolderCheck::NotAFolder);
     // clang-format on
 }
 
@@ -178,7 +180,7 @@ void TestServiceSocket::serviceFolder() {
                     .open(QIODevice::WriteOnly));
 
     const auto inTest = [&dir](const QString& path) { return path.isEmpty() ? "" : dir.filePath(path).toStdString(); };
-    const qr::ServiceFolder folder = qr::MakeServiceFolder(qr::ChooseServiceFolder(
+    const client::ServiceFolder folder = client::MakeServiceFolder(client::ChooseServiceFolder(
         {
             .runtimeDir = inTest(runtimeDir),
             .cacheDir = inTest(cacheDir),
@@ -187,9 +189,9 @@ void TestServiceSocket::serviceFolder() {
         kProgram));
     QCOMPARE(QString::fromStdString(folder.path), dir.filePath(expected));
     QTEST(int(folder.check), "check");
-    if (folder.check == qr::FolderCheck::Private) {
-        QCOMPARE(int(qr::CheckPrivateFolder(folder.path, geteuid())), int(qr::FolderCheck::Private));
-        QVERIFY(qr::SocketPathIn(folder.path).size() < sizeof(sockaddr_un::sun_path));
+    if (folder.check == client::FolderCheck::Private) {
+        QCOMPARE(int(client::CheckPrivateFolder(folder.path, geteuid())), int(client::FolderCheck::Private));
+        QVERIFY(client::SocketPathIn(folder.path).size() < sizeof(sockaddr_un::sun_path));
     }
     if (cacheDir.startsWith("new/")) QCOMPARE(int(ModeOf(dir.filePath(cacheDir))), 0700);
 }
@@ -210,13 +212,14 @@ void TestServiceSocket::folderFollowsTheInstallation() {
     QFETCH(QString, folder);
     QTemporaryDir dir;
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const std::string chosen = qr::ChooseServiceFolder({.runtimeDir = dir.path().toStdString()}, program.toStdString());
+    const std::string chosen =
+        client::ChooseServiceFolder({.runtimeDir = dir.path().toStdString()}, program.toStdString());
     QCOMPARE(QString::fromStdString(chosen), dir.filePath(folder));
 }
 
 void TestServiceSocket::programCandidates() {
     QCOMPARE(
-        qr::ServiceProgramCandidates("/opt/qrgen/bin/qrgen"),
+        client::ServiceProgramCandidates("/opt/qrgen/bin/qrgen"),
         (std::vector<std::string>{"/opt/qrgen/libexec/qrgen/qr-image-service", "/opt/qrgen/service/qr-image-service"}));
 }
 

@@ -5,6 +5,7 @@
 #include "client/fetch.h"
 #include "payload/encoding.h"
 #include "payload/pages.h"
+#include "payload/request.h"
 #include "support/desktop_request.h"
 #include "support/fixture_server.h"
 #include "support/page_cases.h"
@@ -14,8 +15,8 @@
 
 using testsupport::Page;
 
-Q_DECLARE_METATYPE(qr::CardFields)
-Q_DECLARE_METATYPE(qr::RequestKind)
+Q_DECLARE_METATYPE(payload::CardFields)
+Q_DECLARE_METATYPE(payload::RequestKind)
 Q_DECLARE_METATYPE(testsupport::PageCase)
 Q_DECLARE_METATYPE(testsupport::PageLimitCase)
 
@@ -23,28 +24,29 @@ namespace {
 
 // Fields in the order of the page's function arguments; the card's in the
 // order of CardFields.
-qr::PageOutcome PlanPage(Page page, const std::vector<std::string>& f) {
+payload::PageOutcome PlanPage(Page page, const std::vector<std::string>& f) {
     const auto card = [&] {
-        return qr::CardFields{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8)};
+        return payload::CardFields{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8)};
     };
     switch (page) {
-    case Page::Text: return qr::PlanTextQr(f.at(0));
-    case Page::Card: return qr::PlanCardQr(card());
-    case Page::Url: return qr::PlanUrlQr(f.at(0));
-    case Page::Sms: return qr::PlanSmsQr(f.at(0), f.at(1));
-    case Page::Wifi: return qr::PlanWifiQr(f.at(0), f.at(1));
-    case Page::Contact: return qr::PlanContactQr(card());
-    case Page::WifiJoin: return qr::PlanWifiJoinQr(f.at(0), f.at(1));
+    case Page::Text: return payload::PlanTextQr(f.at(0));
+    case Page::Card: return payload::PlanCardQr(card());
+    case Page::Url: return payload::PlanUrlQr(f.at(0));
+    case Page::Sms: return payload::PlanSmsQr(f.at(0), f.at(1));
+    case Page::Wifi: return payload::PlanWifiQr(f.at(0), f.at(1));
+    case Page::Contact: return payload::PlanContactQr(card());
+    case Page::WifiJoin: return payload::PlanWifiJoinQr(f.at(0), f.at(1));
     }
     return {};
 }
 
-qr::RequestKind KindOf(Page page) {
-    return page == Page::Sms ? qr::RequestKind::TextMessage : qr::RequestKind::Plain;
+payload::RequestKind KindOf(Page page) {
+    return page == Page::Sms ? payload::RequestKind::TextMessage : payload::RequestKind::Plain;
 }
 
 std::size_t Cp936Length(const std::string& utf8) {
-    return qr::WideToMultiByte(qr::MultiByteToWide(utf8, qr::CodePage::Utf8), qr::CodePage::Gbk).size();
+    return payload::WideToMultiByte(payload::MultiByteToWide(utf8, payload::CodePage::Utf8), payload::CodePage::Gbk)
+        .size();
 }
 
 const std::string kEmptyCard =
@@ -74,14 +76,14 @@ private slots:
 };
 
 void TestPages::cardFixedText() {
-    QCOMPARE(qr::BuildCardPayload({}), kEmptyCard);
+    QCOMPARE(payload::BuildCardPayload({}), kEmptyCard);
     QCOMPARE(kEmptyCard.size(), std::size_t(114));
     QCOMPARE(Cp936Length(kEmptyCard), std::size_t(82));
 }
 
 void TestPages::cardLinesHoldTheFieldsAsTyped() {
-    const qr::CardFields card{"张三", " ", "10000", "wx", "e@x", "职", "单", "地址", "http://a/"};
-    const std::string payload = qr::BuildCardPayload(card);
+    const payload::CardFields card{"张三", " ", "10000", "wx", "e@x", "职", "单", "地址", "http://a/"};
+    const std::string payload = payload::BuildCardPayload(card);
     QCOMPARE(payload, std::string("这是来自张三的名片！\r\n手机： \r\nQQ：10000\r\n微信：wx\r\n邮箱：e@x\r\n"
                                   "职位：职\r\n单位：单\r\n联系地址：地址\r\n网址：http://a/"));
     const QStringList lines = QString::fromStdString(payload).split("\r\n");
@@ -89,66 +91,66 @@ void TestPages::cardLinesHoldTheFieldsAsTyped() {
     for (const QString& line : lines)
         QVERIFY(!line.contains('\r') && !line.contains('\n'));
 
-    const auto outcome = qr::PlanCardQr(card);
-    QCOMPARE(outcome, qr::PageOutcome(qr::PagePlan{qr::RequestKind::Plain, payload}));
-    QVERIFY(qr::RequestUrl(std::get<qr::PagePlan>(outcome), "")
+    const auto outcome = payload::PlanCardQr(card);
+    QCOMPARE(outcome, payload::PageOutcome(payload::PagePlan{payload::RequestKind::Plain, payload}));
+    QVERIFY(payload::RequestUrl(std::get<payload::PagePlan>(outcome), "")
                 .starts_with(std::string(testsupport::kDesktopTargetPrefix) + "%E8%BF%99%E6%98%AF%E6%9D%A5%E8%87%AA"));
 }
 
 void TestPages::wifiAndSmsPayloads() {
-    const std::string emptyWifi = qr::BuildWifiPayload("", "");
+    const std::string emptyWifi = payload::BuildWifiPayload("", "");
     QCOMPARE(emptyWifi, std::string("网络名称：，密码："));
     QCOMPARE(emptyWifi.size(), std::size_t(27));
     QCOMPARE(Cp936Length(emptyWifi), std::size_t(18));
-    QCOMPARE(qr::BuildWifiPayload("家 ", "无"), std::string("网络名称：家 ，密码：无"));
+    QCOMPARE(payload::BuildWifiPayload("家 ", "无"), std::string("网络名称：家 ，密码：无"));
 
-    QCOMPARE(qr::BuildSmsPayload("10086", "hi"), std::string(":10086:hi"));
-    const auto multiLine = qr::PlanSmsQr("1", "a\r\nb");
-    QCOMPARE(multiLine, qr::PageOutcome(qr::PagePlan{qr::RequestKind::TextMessage, ":1:a\r\nb"}));
-    QCOMPARE(qr::RequestUrl(std::get<qr::PagePlan>(multiLine), ""),
+    QCOMPARE(payload::BuildSmsPayload("10086", "hi"), std::string(":10086:hi"));
+    const auto multiLine = payload::PlanSmsQr("1", "a\r\nb");
+    QCOMPARE(multiLine, payload::PageOutcome(payload::PagePlan{payload::RequestKind::TextMessage, ":1:a\r\nb"}));
+    QCOMPARE(payload::RequestUrl(std::get<payload::PagePlan>(multiLine), ""),
              std::string(testsupport::kDesktopTargetPrefix) + "smsto%3A%31%3A%61%0D%0A%62");
 }
 
 void TestPages::webAddressIsSentAsTyped() {
-    QCOMPARE(qr::PlanUrlQr("a.cn"), qr::PageOutcome(qr::PagePlan{qr::RequestKind::Plain, "a.cn"}));
-    QCOMPARE(qr::RequestUrl({qr::RequestKind::Plain, "a.cn"}, ""),
+    QCOMPARE(payload::PlanUrlQr("a.cn"), payload::PageOutcome(payload::PagePlan{payload::RequestKind::Plain, "a.cn"}));
+    QCOMPARE(payload::RequestUrl({payload::RequestKind::Plain, "a.cn"}, ""),
              std::string(testsupport::kDesktopTargetPrefix) + "%61%2E%63%6E");
-    const auto withScheme = std::get<qr::PagePlan>(qr::PlanUrlQr("http://a.cn/"));
+    const auto withScheme = std::get<payload::PagePlan>(payload::PlanUrlQr("http://a.cn/"));
     QCOMPARE(withScheme.payload, std::string("http://a.cn/"));
-    QCOMPARE(qr::RequestUrl(withScheme, ""),
+    QCOMPARE(payload::RequestUrl(withScheme, ""),
              std::string(testsupport::kDesktopTargetPrefix) + "%68%74%74%70%3A%2F%2F%61%2E%63%6E%2F");
 }
 
 void TestPages::contactPayload_data() {
     // clang-format off
-    QTest::addColumn<qr::CardFields>("card");
+    QTest::addColumn<payload::CardFields>("card");
     QTest::addColumn<QByteArray>("vcard");
 
     const QByteArray begin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     const QByteArray end = "END:VCARD\r\n";
     // Colons need no escape in a vCard value; line breaks of every kind do.
-    QTest::newRow("escapes") << qr::CardFields{"张\\三", "+86 138", "1,2", "w\rx", "a,b@x", "CEO: a\nb",
+    QTest::newRow("escapes") << payload::CardFields{"张\\三", "+86 138", "1,2", "w\rx", "a,b@x", "CEO: a\nb",
                                                "某公司;研发部", "北京市\r\n海淀区", "http://x/?a=1;b=2"}
         << begin + "N:张\\\\三;;;;\r\nFN:张\\\\三\r\nTEL;TYPE=CELL:+86 138\r\nEMAIL:a\\,b@x\r\n"
                    "TITLE:CEO: a\\nb\r\nORG:某公司\\;研发部\r\nADR;TYPE=WORK:;;北京市\\n海淀区;;;;\r\n"
                    "URL:http://x/?a=1\\;b=2\r\nNOTE:QQ：1\\,2\\n微信：w\\nx\r\n" + end;
-    QTest::newRow("无 leaves out its line") << qr::CardFields{"无", "138", "无", "wx", "无", "无", "某公司", "无", "无"}
+    QTest::newRow("无 leaves out its line") << payload::CardFields{"无", "138", "无", "wx", "无", "无", "某公司", "无", "无"}
         << begin + "TEL;TYPE=CELL:138\r\nORG:某公司\r\nNOTE:微信：wx\r\n" + end;
-    QTest::newRow("note of QQ alone") << qr::CardFields{"张三", "无", "10000", "无", "无", "无", "无", "无", "无"}
+    QTest::newRow("note of QQ alone") << payload::CardFields{"张三", "无", "10000", "无", "无", "无", "无", "无", "无"}
         << begin + "N:张三;;;;\r\nFN:张三\r\nNOTE:QQ：10000\r\n" + end;
-    QTest::newRow("无 only when it is all") << qr::CardFields{"无名", " 无", "无无", "无 ", "无", "无", "无", "无锡", "无"}
+    QTest::newRow("无 only when it is all") << payload::CardFields{"无名", " 无", "无无", "无 ", "无", "无", "无", "无锡", "无"}
         << begin + "N:无名;;;;\r\nFN:无名\r\nTEL;TYPE=CELL: 无\r\nADR;TYPE=WORK:;;无锡;;;;\r\n"
                    "NOTE:QQ：无无\\n微信：无 \r\n" + end;
-    QTest::newRow("blanks are values") << qr::CardFields{" ", " ", " ", " ", " ", " ", " ", " ", " "}
+    QTest::newRow("blanks are values") << payload::CardFields{" ", " ", " ", " ", " ", " ", " ", " ", " "}
         << begin + "N: ;;;;\r\nFN: \r\nTEL;TYPE=CELL: \r\nEMAIL: \r\nTITLE: \r\nORG: \r\n"
                    "ADR;TYPE=WORK:;; ;;;;\r\nURL: \r\nNOTE:QQ： \\n微信： \r\n" + end;
     // clang-format on
 }
 
 void TestPages::contactPayload() {
-    QFETCH(qr::CardFields, card);
+    QFETCH(payload::CardFields, card);
     QFETCH(QByteArray, vcard);
-    QCOMPARE(QByteArray::fromStdString(qr::BuildContactPayload(card)), vcard);
+    QCOMPARE(QByteArray::fromStdString(payload::BuildContactPayload(card)), vcard);
 }
 
 void TestPages::wifiJoinPayload_data() {
@@ -175,7 +177,8 @@ void TestPages::wifiJoinPayload() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, payload);
-    QCOMPARE(QByteArray::fromStdString(qr::BuildWifiJoinPayload(name.toStdString(), password.toStdString())), payload);
+    QCOMPARE(QByteArray::fromStdString(payload::BuildWifiJoinPayload(name.toStdString(), password.toStdString())),
+             payload);
 }
 
 void TestPages::checksAndOutcomes_data() {
@@ -188,50 +191,51 @@ void TestPages::checksAndOutcomes_data() {
 // program sends it.
 void TestPages::checksAndOutcomes() {
     QFETCH(testsupport::PageCase, click);
-    const qr::PageOutcome outcome = PlanPage(click.page, click.fields);
+    const payload::PageOutcome outcome = PlanPage(click.page, click.fields);
     if (!click.message.empty()) {
-        QCOMPARE(outcome, qr::PageOutcome(qr::FieldRefusal{click.message, click.title}));
+        QCOMPARE(outcome, payload::PageOutcome(payload::FieldRefusal{click.message, click.title}));
         return;
     }
-    QCOMPARE(outcome, qr::PageOutcome(qr::PagePlan{KindOf(click.page), click.payload}));
-    QCOMPARE(qr::RequestUrl(std::get<qr::PagePlan>(outcome), "http://h"), "http://h" + testsupport::PageTarget(click));
+    QCOMPARE(outcome, payload::PageOutcome(payload::PagePlan{KindOf(click.page), click.payload}));
+    QCOMPARE(payload::RequestUrl(std::get<payload::PagePlan>(outcome), "http://h"),
+             "http://h" + testsupport::PageTarget(click));
 }
 
 void TestPages::symbolTextIsWhatTheServiceDecodes_data() {
     // clang-format off
-    QTest::addColumn<qr::RequestKind>("kind");
+    QTest::addColumn<payload::RequestKind>("kind");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QByteArray>("text");  // what the picture must read back as
-    QTest::newRow("a b码") << qr::RequestKind::Plain << QByteArray("a b码") << QByteArray("a b\xE7\xA0\x81");
-    QTest::newRow("smsto stays") << qr::RequestKind::TextMessage << QByteArray(":1") << QByteArray("smsto:1");
+    QTest::newRow("a b码") << payload::RequestKind::Plain << QByteArray("a b码") << QByteArray("a b\xE7\xA0\x81");
+    QTest::newRow("smsto stays") << payload::RequestKind::TextMessage << QByteArray(":1") << QByteArray("smsto:1");
     // The conversion chain ends the text at a zero byte, in the request too.
-    QTest::newRow("CR LF and zero byte") << qr::RequestKind::Plain << QByteArray("\r\n\0z", 4)
+    QTest::newRow("CR LF and zero byte") << payload::RequestKind::Plain << QByteArray("\r\n\0z", 4)
                                          << QByteArray("\r\n");
-    QTest::newRow("a byte that is no UTF-8") << qr::RequestKind::Plain << QByteArray("a\xFF")
+    QTest::newRow("a byte that is no UTF-8") << payload::RequestKind::Plain << QByteArray("a\xFF")
                                              << QByteArray("a\xEF\xBF\xBD");
-    QTest::newRow("empty") << qr::RequestKind::Plain << QByteArray() << QByteArray();
+    QTest::newRow("empty") << payload::RequestKind::Plain << QByteArray() << QByteArray();
     // clang-format on
 }
 
 // The window checks the picture against SymbolText; the service draws what
 // it decodes from the request: the two must agree byte for byte.
 void TestPages::symbolTextIsWhatTheServiceDecodes() {
-    QFETCH(qr::RequestKind, kind);
+    QFETCH(payload::RequestKind, kind);
     QFETCH(QByteArray, payload);
     QFETCH(QByteArray, text);
-    const qr::PagePlan plan{kind, payload.toStdString()};
-    QCOMPARE(QByteArray::fromStdString(qr::SymbolText(plan)), text);
-    const std::optional<std::string> decoded = testsupport::ServiceSymbolText(qr::RequestUrl(plan, "http://h"));
+    const payload::PagePlan plan{kind, payload.toStdString()};
+    QCOMPARE(QByteArray::fromStdString(payload::SymbolText(plan)), text);
+    const std::optional<std::string> decoded = testsupport::ServiceSymbolText(payload::RequestUrl(plan, "http://h"));
     // An empty text is refused: no picture to check.
     QCOMPARE(decoded, text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
 }
 
 void TestPages::textMessageRequestUrl() {
     testsupport::FixtureServer server;
-    const auto plan = std::get<qr::PagePlan>(qr::PlanSmsQr("10086", "hi"));
-    const std::string url = qr::RequestUrl(plan, server.baseAddress());
+    const auto plan = std::get<payload::PagePlan>(payload::PlanSmsQr("10086", "hi"));
+    const std::string url = payload::RequestUrl(plan, server.baseAddress());
     QVERIFY(url.ends_with("/api.php?el=l&m=10&w=300&text=smsto%3A%31%30%30%38%36%3A%68%69"));
-    QVERIFY(!qr::FetchUrl(url).body.empty());
+    QVERIFY(!client::FetchUrl(url).body.empty());
     QCOMPARE(server.requests().size(), std::size_t(1));
     QVERIFY(server.requests()[0].starts_with(
         "GET /api.php?el=l&m=10&w=300&text=smsto%3A%31%30%30%38%36%3A%68%69 HTTP/1.0\r\n"));
@@ -246,8 +250,8 @@ void TestPages::lengthLimitsAtTheServer_data() {
 void TestPages::lengthLimitsAtTheServer() {
     QFETCH(testsupport::PageLimitCase, click);
     testsupport::FixtureServer server;
-    const auto plan = std::get<qr::PagePlan>(PlanPage(click.page, click.fields));
-    QCOMPARE(qr::FetchUrl(qr::RequestUrl(plan, server.baseAddress())).body.empty(), !click.sent);
+    const auto plan = std::get<payload::PagePlan>(PlanPage(click.page, click.fields));
+    QCOMPARE(client::FetchUrl(payload::RequestUrl(plan, server.baseAddress())).body.empty(), !click.sent);
     QCOMPARE(server.connectionCount(), click.sent ? 1 : 0);
 }
 

@@ -1,17 +1,19 @@
 // The converter: the saved formats read back byte by byte, and the sources
 // it reads.
-#include "fixtures.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
+#include "support/image_files.h"
 
 #include <QtTest>
 
 #include <array>
 #include <map>
 
-using fixtures::Bytes;
+using payload::Bytes;
 
 Q_DECLARE_METATYPE(Bytes)
-Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(picture::Image)
 
 namespace {
 
@@ -28,8 +30,8 @@ unsigned U16Big(const Bytes& bytes, std::size_t at) {
 }
 
 // Six distinct colours on an odd width, so padding and row order show.
-save::Image ThreeByTwo() {
-    return fixtures::MakeImage(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x405060, 0x708090});
+picture::Image ThreeByTwo() {
+    return testsupport::MakeImage(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x405060, 0x708090});
 }
 
 // Bits counts of the typical Huffman tables of the JPEG standard (Annex K),
@@ -48,23 +50,23 @@ class TestImageCodec : public QObject {
 
 private slots:
     void jpegStructure() {
-        const save::Image image = fixtures::QrLikeImage(37, 4);
-        const std::optional<Bytes> jpeg = save::EncodeImage(image, save::ImageFormat::Jpeg);
+        const picture::Image image = testsupport::QrLikeImage(37, 4);
+        const std::optional<Bytes> jpeg = picture::EncodeImage(image, picture::ImageFormat::Jpeg);
         QVERIFY(jpeg);
-        const auto segments = fixtures::ReadJpegSegments(*jpeg);
+        const auto segments = testsupport::ReadJpegSegments(*jpeg);
         QVERIFY(segments);
         QVERIFY(segments->size() > 4);
         QCOMPARE(segments->front().marker, 0xD8);  // SOI
         QCOMPARE(segments->back().marker, 0xD9);   // EOI
 
-        const fixtures::JpegSegment& app0 = (*segments)[1];
+        const testsupport::JpegSegment& app0 = (*segments)[1];
         QCOMPARE(app0.marker, 0xE0);
         QVERIFY(app0.data.size() >= 7);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(app0.data.data()), 5), QByteArray("JFIF\0", 5));
 
         int frames = 0, quantTables = 0;
         std::map<int, bool> huffmanTables;  // id -> differs from the standard table
-        for (const fixtures::JpegSegment& segment : *segments) {
+        for (const testsupport::JpegSegment& segment : *segments) {
             const Bytes& d = segment.data;
             if (segment.marker >= 0xC1 && segment.marker <= 0xCF && segment.marker != 0xC4 && segment.marker != 0xC8 &&
                 segment.marker != 0xCC)
@@ -107,7 +109,7 @@ private slots:
             QVERIFY2(differs, qPrintable(QString("Huffman table 0x%1 is the standard one").arg(id, 2, 16)));
 
         // Quality 100 keeps black and white modules within a few levels.
-        const std::optional<save::Image> decoded = save::DecodeImage(*jpeg);
+        const std::optional<picture::Image> decoded = picture::DecodeImage(*jpeg);
         QVERIFY(decoded);
         QCOMPARE(decoded->width, 37);
         QCOMPARE(decoded->height, 37);
@@ -116,18 +118,18 @@ private slots:
     }
 
     void pngStructure_data() {
-        QTest::addColumn<save::Image>("image");
+        QTest::addColumn<picture::Image>("image");
         QTest::newRow("3x2 colours") << ThreeByTwo();
-        QTest::newRow("QR-like 37x37") << fixtures::QrLikeImage(37, 4);
+        QTest::newRow("QR-like 37x37") << testsupport::QrLikeImage(37, 4);
     }
     void pngStructure() {
-        QFETCH(save::Image, image);
-        const std::optional<Bytes> png = save::EncodeImage(image, save::ImageFormat::Png);
+        QFETCH(picture::Image, image);
+        const std::optional<Bytes> png = picture::EncodeImage(image, picture::ImageFormat::Png);
         QVERIFY(png);
-        const auto chunks = fixtures::ReadPngChunks(*png);
+        const auto chunks = testsupport::ReadPngChunks(*png);
         QVERIFY(chunks);
         QStringList types;
-        for (const fixtures::PngChunk& chunk : *chunks)
+        for (const testsupport::PngChunk& chunk : *chunks)
             if (types.isEmpty() || types.back() != QString::fromStdString(chunk.type))
                 types << QString::fromStdString(chunk.type);
         QCOMPARE(types, QStringList({"IHDR", "IDAT", "IEND"}));  // consecutive IDATs count once
@@ -142,13 +144,13 @@ private slots:
         QCOMPARE(ihdr[11], 0);  // filter method
         QCOMPARE(ihdr[12], 1);  // Adam7
 
-        const std::optional<save::Image> decoded = save::DecodeImage(*png);
+        const std::optional<picture::Image> decoded = picture::DecodeImage(*png);
         QVERIFY(decoded);
         QCOMPARE(decoded->rgb, image.rgb);
     }
 
     void bmpStructure() {
-        const std::optional<Bytes> bmp = save::EncodeImage(ThreeByTwo(), save::ImageFormat::Bmp);
+        const std::optional<Bytes> bmp = picture::EncodeImage(ThreeByTwo(), picture::ImageFormat::Bmp);
         QVERIFY(bmp);
         // clang-format off
         const Bytes expected = {
@@ -172,10 +174,10 @@ private slots:
     // Every source comes out as 8-bit RGB, alpha over white, and silently
     // (a warning about a damaged ancillary chunk included).
     void decodeSources_data() {
-        using fixtures::Idat;
-        using fixtures::Iend;
-        using fixtures::Ihdr;
-        using fixtures::PngFile;
+        using testsupport::Idat;
+        using testsupport::Iend;
+        using testsupport::Ihdr;
+        using testsupport::PngFile;
         QTest::addColumn<Bytes>("source");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Bytes>("rgb");
@@ -196,7 +198,7 @@ private slots:
                                        << QSize(2, 1) << Rgb({255, 255, 255, 0x10, 0x10, 0x10}) << 0;
         QTest::newRow("PNG grey alpha") << PngFile({Ihdr(2, 1, 8, 4), Idat({0, 128, 200, 255}, 4), Iend()})
                                         << QSize(2, 1) << Rgb({127, 127, 127, 200, 200, 200}) << 0;
-        const fixtures::PngChunk palette{"PLTE", {255, 0, 0, 0, 0, 255, 0, 255, 0}};
+        const testsupport::PngChunk palette{"PLTE", {255, 0, 0, 0, 0, 255, 0, 255, 0}};
         QTest::newRow("PNG palette 8-bit tRNS")
             << PngFile({Ihdr(3, 1, 8, 3), palette, {"tRNS", {255, 255, 0}}, Idat({0, 1, 2}, 3), Iend()}) << QSize(3, 1)
             << Rgb({255, 0, 0, 0, 0, 255, 255, 255, 255}) << 0;
@@ -219,29 +221,30 @@ private slots:
                                0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0};
         const Bytes threeByTwo = ThreeByTwo().rgb;
         QTest::newRow("BMP 24-bit bottom-up")
-            << fixtures::BmpFile(3, 2, 24, {}, bgrRows) << QSize(3, 2) << threeByTwo << 0;
+            << testsupport::BmpFile(3, 2, 24, {}, bgrRows) << QSize(3, 2) << threeByTwo << 0;
         const Bytes topDownRows(bgrRows.begin() + 12, bgrRows.end());
         Bytes topDown = topDownRows;
         topDown.insert(topDown.end(), bgrRows.begin(), bgrRows.begin() + 12);
         QTest::newRow("BMP 24-bit top-down")
-            << fixtures::BmpFile(3, -2, 24, {}, topDown) << QSize(3, 2) << threeByTwo << 0;
-        QTest::newRow("BMP 32-bit") << fixtures::BmpFile(2, 1, 32, {}, {0x30, 0x20, 0x10, 0x99, 0, 0, 0xFF, 0})
+            << testsupport::BmpFile(3, -2, 24, {}, topDown) << QSize(3, 2) << threeByTwo << 0;
+        QTest::newRow("BMP 32-bit") << testsupport::BmpFile(2, 1, 32, {}, {0x30, 0x20, 0x10, 0x99, 0, 0, 0xFF, 0})
                                     << QSize(2, 1) << Rgb({0x10, 0x20, 0x30, 0xFF, 0, 0}) << 0;
         const Bytes bmpPalette = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0};  // red, blue
-        QTest::newRow("BMP 8-bit palette") << fixtures::BmpFile(3, 1, 8, bmpPalette, {1, 0, 1, 0}) << QSize(3, 1)
+        QTest::newRow("BMP 8-bit palette") << testsupport::BmpFile(3, 1, 8, bmpPalette, {1, 0, 1, 0}) << QSize(3, 1)
                                            << Rgb({0, 0, 255, 255, 0, 0, 0, 0, 255}) << 0;
-        QTest::newRow("BMP 1-bit palette") << fixtures::BmpFile(3, 1, 1, bmpPalette, {0x40, 0, 0, 0}) << QSize(3, 1)
+        QTest::newRow("BMP 1-bit palette") << testsupport::BmpFile(3, 1, 1, bmpPalette, {0x40, 0, 0, 0}) << QSize(3, 1)
                                            << Rgb({255, 0, 0, 0, 0, 255, 255, 0, 0}) << 0;
 
-        QTest::newRow("JPEG grey") << fixtures::JpegFile(8, 8, fixtures::JpegColour::Grey, Bytes(64, 0x80))
+        QTest::newRow("JPEG grey") << testsupport::JpegFile(8, 8, testsupport::JpegColour::Grey, Bytes(64, 0x80))
                                    << QSize(8, 8) << Bytes(3 * 64, 0x80) << 2;
         QTest::newRow("JPEG grey progressive")
-            << fixtures::JpegFile(8, 8, fixtures::JpegColour::Grey, Bytes(64, 0x80), fixtures::JpegCoding::Progressive)
+            << testsupport::JpegFile(8, 8, testsupport::JpegColour::Grey, Bytes(64, 0x80),
+                                     testsupport::JpegCoding::Progressive)
             << QSize(8, 8) << Bytes(3 * 64, 0x80) << 2;
         // Far smaller than Huffman coding could make it, and still a picture.
         QTest::newRow("JPEG grey arithmetic-coded, flat 512 x 512")
-            << fixtures::JpegFile(512, 512, fixtures::JpegColour::Grey, Bytes(512 * 512, 0x80),
-                                  fixtures::JpegCoding::Arithmetic)
+            << testsupport::JpegFile(512, 512, testsupport::JpegColour::Grey, Bytes(512 * 512, 0x80),
+                                     testsupport::JpegCoding::Arithmetic)
             << QSize(512, 512) << Bytes(3 * 512 * 512, 0x80) << 2;
     }
     void decodeSources() {
@@ -249,9 +252,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(Bytes, rgb);
         QFETCH(int, tolerance);
-        fixtures::StderrCapture stderrCapture;
+        testsupport::StderrCapture stderrCapture;
         std::string error;
-        const std::optional<save::Image> image = save::DecodeImage(source, &error);
+        const std::optional<picture::Image> image = picture::DecodeImage(source, &error);
         QCOMPARE(QString::fromStdString(stderrCapture.Finish()), QString());
         QVERIFY2(image, error.c_str());
         QCOMPARE(QSize(image->width, image->height), size);
@@ -278,55 +281,55 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QSize, size);
         QFETCH(bool, decoded);
-        QCOMPARE(std::int64_t{size.width()} * size.height() <= save::kMaxDecodedPixels, decoded);
+        QCOMPARE(std::int64_t{size.width()} * size.height() <= picture::kMaxDecodedPixels, decoded);
         const auto width = static_cast<std::size_t>(size.width());
         const auto height = static_cast<std::size_t>(size.height());
         Bytes file;
         if (format == "PNG") {
-            file = fixtures::PngFile({fixtures::Ihdr(size.width(), size.height(), 8, 0),
-                                      fixtures::Idat(Bytes(width * height, 0x80), width), fixtures::Iend()});
+            file = testsupport::PngFile({testsupport::Ihdr(size.width(), size.height(), 8, 0),
+                                         testsupport::Idat(Bytes(width * height, 0x80), width), testsupport::Iend()});
         } else if (format == "BMP") {
-            file =
-                fixtures::BmpFile(size.width(), size.height(), 24, {}, Bytes((3 * width + 3) / 4 * 4 * height, 0x80));
+            file = testsupport::BmpFile(size.width(), size.height(), 24, {},
+                                        Bytes((3 * width + 3) / 4 * 4 * height, 0x80));
         } else {
-            const Bytes flat = fixtures::JpegFile(16, 16, fixtures::JpegColour::Grey, Bytes(256, 0x80),
-                                                  fixtures::JpegCoding::Arithmetic);
-            file = fixtures::JpegClaiming(flat, size.width(), size.height());
+            const Bytes flat = testsupport::JpegFile(16, 16, testsupport::JpegColour::Grey, Bytes(256, 0x80),
+                                                     testsupport::JpegCoding::Arithmetic);
+            file = testsupport::JpegClaiming(flat, size.width(), size.height());
         }
         std::string error;
-        const std::optional<save::Image> image = save::DecodeImage(file, &error);
+        const std::optional<picture::Image> image = picture::DecodeImage(file, &error);
         QVERIFY2(image.has_value() == decoded, error.c_str());
         if (image) QCOMPARE(QSize(image->width, image->height), size);
     }
 
     void scaleNearest_data() {
-        QTest::addColumn<save::Image>("source");
+        QTest::addColumn<picture::Image>("source");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<save::Image>("scaled");
-        const save::Image twoByTwo = fixtures::MakeImage(2, 2, {1, 2, 3, 4});
+        QTest::addColumn<picture::Image>("scaled");
+        const picture::Image twoByTwo = testsupport::MakeImage(2, 2, {1, 2, 3, 4});
         QTest::newRow("double") << twoByTwo << QSize(4, 4)
-                                << fixtures::MakeImage(4, 4, {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4});
+                                << testsupport::MakeImage(4, 4, {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4});
         QTest::newRow("same size") << twoByTwo << QSize(2, 2) << twoByTwo;
-        QTest::newRow("stretch one side") << twoByTwo << QSize(3, 1) << fixtures::MakeImage(3, 1, {3, 4, 4});
+        QTest::newRow("stretch one side") << twoByTwo << QSize(3, 1) << testsupport::MakeImage(3, 1, {3, 4, 4});
         QTest::newRow("shrink samples centres")
-            << fixtures::MakeImage(4, 1, {1, 2, 3, 4}) << QSize(2, 1) << fixtures::MakeImage(2, 1, {2, 4});
-        QTest::newRow("zero width") << twoByTwo << QSize(0, 2) << save::Image{};
-        QTest::newRow("too large") << twoByTwo << QSize(save::kMaxImageDimension + 1, 2) << save::Image{};
-        QTest::newRow("malformed source") << save::Image{2, 2, {1, 2, 3}} << QSize(2, 2) << save::Image{};
+            << testsupport::MakeImage(4, 1, {1, 2, 3, 4}) << QSize(2, 1) << testsupport::MakeImage(2, 1, {2, 4});
+        QTest::newRow("zero width") << twoByTwo << QSize(0, 2) << picture::Image{};
+        QTest::newRow("too large") << twoByTwo << QSize(picture::kMaxImageDimension + 1, 2) << picture::Image{};
+        QTest::newRow("malformed source") << picture::Image{2, 2, {1, 2, 3}} << QSize(2, 2) << picture::Image{};
     }
     void scaleNearest() {
-        QFETCH(save::Image, source);
+        QFETCH(picture::Image, source);
         QFETCH(QSize, size);
-        QFETCH(save::Image, scaled);
-        const save::Image result = save::ScaleNearest(source, size.width(), size.height());
+        QFETCH(picture::Image, scaled);
+        const picture::Image result = picture::ScaleNearest(source, size.width(), size.height());
         QCOMPARE(QSize(result.width, result.height), QSize(scaled.width, scaled.height));
         QCOMPARE(result.rgb, scaled.rgb);
     }
 
     void encodeRefusesMalformedImages() {
         std::string error;
-        for (const save::Image& image : {save::Image{}, save::Image{2, 2, {1, 2, 3}}}) {
-            QVERIFY(!save::EncodeImage(image, save::ImageFormat::Png, &error));
+        for (const picture::Image& image : {picture::Image{}, picture::Image{2, 2, {1, 2, 3}}}) {
+            QVERIFY(!picture::EncodeImage(image, picture::ImageFormat::Png, &error));
             QVERIFY(!error.empty());
         }
     }

@@ -1,6 +1,8 @@
 // The layout of a proven module matrix: where the modules' edges fall at
 // every side, and the drawing on them, pixel by pixel.
+#include "picture/image.h"
 #include "picture/module_layout.h"
+#include "proof/module_matrix.h"
 
 #include <QtTest>
 
@@ -10,8 +12,8 @@ namespace {
 
 // A 21-module matrix, dark where (column * 3 + row) % 5 == 0 and in the whole
 // first row, so that placement and orientation both show.
-qr::ModuleMatrix TestMatrix() {
-    qr::ModuleMatrix matrix{21, std::vector<std::uint8_t>(21 * 21)};
+proof::ModuleMatrix TestMatrix() {
+    proof::ModuleMatrix matrix{21, std::vector<std::uint8_t>(21 * 21)};
     for (int row = 0; row < 21; ++row)
         for (int column = 0; column < 21; ++column)
             matrix.dark[row * 21 + column] = row == 0 || (column * 3 + row) % 5 == 0;
@@ -26,9 +28,9 @@ int ModuleAt(const std::vector<int>& edges, int pixel) {
 
 // What is wrong with the ModuleEdges of `modules` at `side`, or nothing.
 QByteArray LayoutFault(int modules, int side) {
-    const std::vector<int> edges = save::ModuleEdges(modules, side);
+    const std::vector<int> edges = picture::ModuleEdges(modules, side);
     if (edges.size() != static_cast<std::size_t>(modules) + 1) return "no edges";
-    const int modulePx = save::ModulePixels(modules, side, side);
+    const int modulePx = picture::ModulePixels(modules, side, side);
     const int sevenPx = edges[7] - edges[0];
     for (int i = 0; i < modules; ++i) {
         const int width = edges[i + 1] - edges[i];
@@ -77,9 +79,9 @@ private slots:
         QFETCH(int, modulePx);
         QFETCH(int, sevenPx);
         QFETCH(QPoint, topLeft);
-        const qr::ModuleMatrix matrix = TestMatrix();
-        QCOMPARE(save::ModulePixels(21, size.width(), size.height()), modulePx);
-        const std::vector<int> edges = save::ModuleEdges(21, std::min(size.width(), size.height()));
+        const proof::ModuleMatrix matrix = TestMatrix();
+        QCOMPARE(picture::ModulePixels(21, size.width(), size.height()), modulePx);
+        const std::vector<int> edges = picture::ModuleEdges(21, std::min(size.width(), size.height()));
         QCOMPARE(edges.size(), std::size_t{22});
         for (std::size_t i = 0; i < 21; ++i)
             QVERIFY(edges[i + 1] - edges[i] == modulePx || edges[i + 1] - edges[i] == modulePx + 1);
@@ -89,7 +91,7 @@ private slots:
         QCOMPARE(offset,
                  QPoint(std::max(0, size.width() - size.height()) / 2, std::max(0, size.height() - size.width()) / 2));
 
-        const save::Image drawn = save::DrawModuleMatrix(matrix, size.width(), size.height());
+        const picture::Image drawn = picture::DrawModuleMatrix(matrix, size.width(), size.height());
         QCOMPARE(QSize(drawn.width, drawn.height), size);
         for (int y = 0; y < drawn.height; ++y) {
             for (int x = 0; x < drawn.width; ++x) {
@@ -109,8 +111,8 @@ private slots:
     // centred, the quiet zone two modules wide at least; below three pixels a
     // module, every module alike.
     void moduleEdgesAtEverySide() {
-        for (int modules = qr::kMinModules; modules <= qr::kMaxModules; modules += 4) {
-            for (int side = modules + 4; side <= save::kMaxImageDimension; ++side) {
+        for (int modules = proof::kMinModules; modules <= proof::kMaxModules; modules += 4) {
+            for (int side = modules + 4; side <= picture::kMaxImageDimension; ++side) {
                 const QByteArray fault = LayoutFault(modules, side);
                 if (!fault.isEmpty())
                     QFAIL(QStringLiteral("%1 modules at %2: ").arg(modules).arg(side).toUtf8() + fault);
@@ -119,22 +121,22 @@ private slots:
     }
 
     void drawModuleMatrixEdges() {
-        const qr::ModuleMatrix matrix = TestMatrix();
+        const proof::ModuleMatrix matrix = TestMatrix();
         // Below a pixel a module: the one-pixel drawing, scaled down.
-        const save::Image small = save::DrawModuleMatrix(matrix, 12, 12);
-        QCOMPARE(small.rgb, save::ScaleNearest(save::DrawModuleMatrix(matrix, 25, 25), 12, 12).rgb);
-        QCOMPARE(save::ModulePixels(21, 24, 24), 0);
-        QVERIFY(save::ModuleEdges(21, 24).empty());
-        QVERIFY(save::ModuleEdges(0, 100).empty());
-        QVERIFY(save::ModuleEdges(21, save::kMaxImageDimension + 1).empty());
+        const picture::Image small = picture::DrawModuleMatrix(matrix, 12, 12);
+        QCOMPARE(small.rgb, picture::ScaleNearest(picture::DrawModuleMatrix(matrix, 25, 25), 12, 12).rgb);
+        QCOMPARE(picture::ModulePixels(21, 24, 24), 0);
+        QVERIFY(picture::ModuleEdges(21, 24).empty());
+        QVERIFY(picture::ModuleEdges(0, 100).empty());
+        QVERIFY(picture::ModuleEdges(21, picture::kMaxImageDimension + 1).empty());
         // Malformed matrices and sizes out of range draw nothing.
-        QCOMPARE(save::DrawModuleMatrix({21, std::vector<std::uint8_t>(20)}, 50, 50).width, 0);
-        QCOMPARE(save::DrawModuleMatrix({19, std::vector<std::uint8_t>(19 * 19)}, 50, 50).width, 0);
-        QCOMPARE(save::DrawModuleMatrix(matrix, save::kMaxImageDimension + 1, 50).width, 0);
-        QCOMPARE(save::DrawModuleMatrix(matrix, 0, 50).width, 0);
+        QCOMPARE(picture::DrawModuleMatrix({21, std::vector<std::uint8_t>(20)}, 50, 50).width, 0);
+        QCOMPARE(picture::DrawModuleMatrix({19, std::vector<std::uint8_t>(19 * 19)}, 50, 50).width, 0);
+        QCOMPARE(picture::DrawModuleMatrix(matrix, picture::kMaxImageDimension + 1, 50).width, 0);
+        QCOMPARE(picture::DrawModuleMatrix(matrix, 0, 50).width, 0);
         // Three pixels a module from 3 x (modules + 4).
-        QCOMPARE(save::SmallestScannableSide(21), 75);
-        QCOMPARE(save::SmallestScannableSide(89), 279);
+        QCOMPARE(picture::SmallestScannableSide(21), 75);
+        QCOMPARE(picture::SmallestScannableSide(89), 279);
     }
 };
 

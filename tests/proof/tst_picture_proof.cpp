@@ -2,32 +2,36 @@
 // the answers made to pass as one text and be seen or taken away as another,
 // read in the reader program; and a window and a reader of different
 // versions, which prove nothing together.
+#include "picture/image.h"
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
 #include "proof/picture_proof.h"
+#include "proof/picture_reader.h"
 #include "support/picture_fixtures.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(save::Image)
-Q_DECLARE_METATYPE(qr::PictureReadings)
-Q_DECLARE_METATYPE(qr::Verdict)
+Q_DECLARE_METATYPE(picture::Image)
+Q_DECLARE_METATYPE(proof::PictureReadings)
+Q_DECLARE_METATYPE(proof::Verdict)
 
 namespace {
 
 const std::string kHello = "hello";
 
-qr::SymbolGrid HelloGrid() {
+proof::SymbolGrid HelloGrid() {
     return {kHello, {21, std::vector<std::uint8_t>(21 * 21, 1)}, {{{10, 10}, {220, 10}, {220, 220}, {10, 220}}}};
 }
 
-qr::DecoderReading Found(std::vector<qr::FoundSymbol> symbols, bool finished = true) {
+proof::DecoderReading Found(std::vector<proof::FoundSymbol> symbols, bool finished = true) {
     return {std::move(symbols), {}, finished};
 }
 
 // What the reader finds in the service's honest picture of `hello`.
-qr::PictureReadings HonestReadings() {
-    qr::PictureReadings readings;
+proof::PictureReadings HonestReadings() {
+    proof::PictureReadings readings;
     readings.grid = HelloGrid();
     readings.zxing = Found({{"QRCode", kHello, true}});
     readings.zbar = Found({{"QR-Code", kHello, true}});
@@ -39,8 +43,8 @@ qr::PictureReadings HonestReadings() {
 }
 
 // What the readings found, for a failure message.
-std::string Describe(const qr::PictureReadings& read) {
-    const auto decoder = [](const char* name, const qr::DecoderReading& reading) {
+std::string Describe(const proof::PictureReadings& read) {
+    const auto decoder = [](const char* name, const proof::DecoderReading& reading) {
         return std::string(name) + (reading.finished ? "" : " (unfinished)") + ": " +
                testsupport::Describe(reading.symbols);
     };
@@ -65,17 +69,17 @@ private slots:
 };
 
 void TestPictureProof::judgeReadings_data() {
-    QTest::addColumn<qr::PictureReadings>("readings");
-    QTest::addColumn<qr::Verdict>("verdict");
-    using qr::Verdict;
-    const qr::PictureReadings honest = HonestReadings();
+    QTest::addColumn<proof::PictureReadings>("readings");
+    QTest::addColumn<proof::Verdict>("verdict");
+    using proof::Verdict;
+    const proof::PictureReadings honest = HonestReadings();
     QTest::newRow("honest") << honest << Verdict::Proven;
-    qr::PictureReadings turned = honest;
+    proof::PictureReadings turned = honest;
     turned.located = std::exchange(turned.grid, std::nullopt);
     QTest::newRow("turned: the located symbol") << turned << Verdict::Proven;
 
-    const auto with = [&](const std::function<void(qr::PictureReadings&)>& change) {
-        qr::PictureReadings changed = honest;
+    const auto with = [&](const std::function<void(proof::PictureReadings&)>& change) {
+        proof::PictureReadings changed = honest;
         change(changed);
         return changed;
     };
@@ -119,52 +123,54 @@ void TestPictureProof::judgeReadings_data() {
 }
 
 void TestPictureProof::judgeReadings() {
-    QFETCH(qr::PictureReadings, readings);
-    QFETCH(qr::Verdict, verdict);
-    const qr::PictureProof proof = qr::JudgeReadings(readings, kHello);
+    QFETCH(proof::PictureReadings, readings);
+    QFETCH(proof::Verdict, verdict);
+    const proof::PictureProof proof = proof::JudgeReadings(readings, kHello);
     QCOMPARE(proof.verdict, verdict);
-    QCOMPARE(proof.matches(), verdict == qr::Verdict::Proven);
-    if (verdict == qr::Verdict::Proven)
+    QCOMPARE(proof.matches(), verdict == proof::Verdict::Proven);
+    if (verdict == proof::Verdict::Proven)
         QCOMPARE(proof.matrix, std::optional(HelloGrid().matrix));
     else
         QVERIFY(!proof.matrix);
     QVERIFY(!proof.readerMissing);
-    QCOMPARE(qr::JudgeReadings({.readerMissing = true}, kHello),
-             (qr::PictureProof{.verdict = qr::Verdict::Unchecked, .readerMissing = true}));
+    QCOMPARE(proof::JudgeReadings({.readerMissing = true}, kHello),
+             (proof::PictureProof{.verdict = proof::Verdict::Unchecked, .readerMissing = true}));
 }
 
 void TestPictureProof::hostileAnswers_data() {
-    QTest::addColumn<save::Image>("picture");
+    QTest::addColumn<picture::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<qr::Verdict>("verdict");
-    const testsupport::PixelKeeper to198 = [](const save::Image& image) { return save::ScaleNearest(image, 198, 198); };
+    QTest::addColumn<proof::Verdict>("verdict");
+    const testsupport::PixelKeeper to198 = [](const picture::Image& image) {
+        return picture::ScaleNearest(image, 198, 198);
+    };
     for (const testsupport::HostileAnswer& answer : testsupport::HostileAnswers(to198))
         QTest::newRow(answer.name.c_str())
             << answer.picture << QByteArray::fromStdString(answer.payload) << answer.verdict;
     QTest::newRow("honest, turned 5 degrees")
-        << testsupport::HonestTurnedPicture(kHello) << QByteArray::fromStdString(kHello) << qr::Verdict::Proven;
+        << testsupport::HonestTurnedPicture(kHello) << QByteArray::fromStdString(kHello) << proof::Verdict::Proven;
 }
 
 // The reader's view of each: the proven ones prove the payload's modules.
 void TestPictureProof::hostileAnswers() {
-    QFETCH(save::Image, picture);
+    QFETCH(picture::Image, picture);
     QFETCH(QByteArray, payload);
-    QFETCH(qr::Verdict, verdict);
-    const qr::PictureReadings read = qr::ReadInReaderProcess(qr::PictureReaderProgram(), picture.rgb.data(),
-                                                             picture.width, picture.height, 3 * picture.width);
-    const qr::PictureProof proof = qr::JudgeReadings(read, payload.toStdString());
+    QFETCH(proof::Verdict, verdict);
+    const proof::PictureReadings read = proof::ReadInReaderProcess(proof::PictureReaderProgram(), picture.rgb.data(),
+                                                                   picture.width, picture.height, 3 * picture.width);
+    const proof::PictureProof proof = proof::JudgeReadings(read, payload.toStdString());
     QVERIFY2(proof.verdict == verdict, Describe(read).c_str());
-    QCOMPARE(proof.matrix.has_value(), verdict == qr::Verdict::Proven);
-    if (proof.matrix) QCOMPARE(proof.matrix->modules, qr::SymbolToProve(read)->matrix.modules);
+    QCOMPARE(proof.matrix.has_value(), verdict == proof::Verdict::Proven);
+    if (proof.matrix) QCOMPARE(proof.matrix->modules, proof::SymbolToProve(read)->matrix.modules);
 }
 
 // A window of the first version sends its own header; the reader answers as
 // a reader that cannot run, which that window reports as "not checked".
 void TestPictureProof::windowOfFirstVersion() {
     QProcess reader;
-    reader.start(QString::fromStdString(qr::PictureReaderProgram()), {});
+    reader.start(QString::fromStdString(proof::PictureReaderProgram()), {});
     QVERIFY(reader.waitForStarted());
-    const save::Image picture = testsupport::ServicePicture(kHello);
+    const picture::Image picture = testsupport::ServicePicture(kHello);
     QByteArray header("QRPX", 4);
     for (const int side : {picture.width, picture.height})
         for (int shift = 0; shift < 32; shift += 8)
@@ -189,11 +195,11 @@ void TestPictureProof::readerOfFirstVersion() {
     QVERIFY(script.write("#!/bin/sh\nprintf 'X1\\005\\000\\000\\000hello'\n") > 0);
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    const save::Image picture = testsupport::ServicePicture(kHello);
+    const picture::Image picture = testsupport::ServicePicture(kHello);
     for (const std::string& program : {reader.toStdString(), std::string("/bin/false")}) {
-        const qr::PictureProof proof =
-            qr::ProvePicture(program, picture.rgb.data(), picture.width, picture.height, 3 * picture.width, kHello);
-        QCOMPARE(proof.verdict, qr::Verdict::Unchecked);
+        const proof::PictureProof proof =
+            proof::ProvePicture(program, picture.rgb.data(), picture.width, picture.height, 3 * picture.width, kHello);
+        QCOMPARE(proof.verdict, proof::Verdict::Unchecked);
         QVERIFY(!proof.readerMissing);
     }
 }

@@ -2,6 +2,8 @@
 // where the symbol is upright or where a decoder located it, and in the
 // reader program, its records and its limits.
 #include "picture/image.h"
+#include "proof/found_symbol.h"
+#include "proof/module_matrix.h"
 #include "proof/picture_reader.h"
 #include "proof/scan.h"
 #include "proof/symbol_grid.h"
@@ -22,18 +24,19 @@ namespace {
 using testsupport::Chinese672;
 using testsupport::Turned;
 
-std::optional<qr::SymbolGrid> GridOf(const save::Image& image) {
-    return qr::ReadSymbolGrid(image.rgb.data(), image.width, image.height, 3 * image.width);
+std::optional<proof::SymbolGrid> GridOf(const picture::Image& image) {
+    return proof::ReadSymbolGrid(image.rgb.data(), image.width, image.height, 3 * image.width);
 }
 
-qr::PictureReadings ReadInReader(const save::Image& image, const std::string& program = qr::PictureReaderProgram()) {
-    return qr::ReadInReaderProcess(program, image.rgb.data(), image.width, image.height, 3 * image.width);
+proof::PictureReadings ReadInReader(const picture::Image& image,
+                                    const std::string& program = proof::PictureReaderProgram()) {
+    return proof::ReadInReaderProcess(program, image.rgb.data(), image.width, image.height, 3 * image.width);
 }
 
 // The module matrix SymbolPicture draws: the truth a reading is held to.
-qr::ModuleMatrix MatrixOf(const std::string& text) {
-    const save::Image symbol = testsupport::SymbolPicture(text);
-    qr::ModuleMatrix matrix{symbol.width - 8, {}};
+proof::ModuleMatrix MatrixOf(const std::string& text) {
+    const picture::Image symbol = testsupport::SymbolPicture(text);
+    proof::ModuleMatrix matrix{symbol.width - 8, {}};
     for (int row = 0; row < matrix.modules; ++row)
         for (int column = 0; column < matrix.modules; ++column)
             matrix.dark.push_back(symbol.rgb[3 * (static_cast<std::size_t>(row + 4) * symbol.width + column + 4)] <
@@ -48,11 +51,11 @@ std::string AllBytes() {
     return bytes;
 }
 
-std::vector<qr::FoundSymbol> Zxing(const save::Image& image) {
-    return qr::ReadWithZxing(image.rgb.data(), image.width, image.height, 3 * image.width).symbols;
+std::vector<proof::FoundSymbol> Zxing(const picture::Image& image) {
+    return proof::ReadWithZxing(image.rgb.data(), image.width, image.height, 3 * image.width).symbols;
 }
 
-std::vector<qr::FoundSymbol> PlainQr(const std::string& payload) {
+std::vector<proof::FoundSymbol> PlainQr(const std::string& payload) {
     return {{"QRCode", payload, true}};
 }
 
@@ -114,27 +117,27 @@ void TestScan::readsRawBytes() {
 
 // Rows further apart than the pixels, as QImage keeps them.
 void TestScan::paddedRows() {
-    const save::Image image = testsupport::ServicePicture("a b码");
+    const picture::Image image = testsupport::ServicePicture("a b码");
     const int rowBytes = 3 * image.width + 5;
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(rowBytes) * image.height, 0);
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.rgb.begin() + 3 * y * image.width, 3 * image.width, padded.begin() + y * rowBytes);
-    QCOMPARE(qr::ReadWithZxing(padded.data(), image.width, image.height, rowBytes).symbols, PlainQr("a b码"));
+    QCOMPARE(proof::ReadWithZxing(padded.data(), image.width, image.height, rowBytes).symbols, PlainQr("a b码"));
 }
 
 void TestScan::noSymbol() {
     const std::vector<std::uint8_t> white(3 * 50 * 50, 255);
-    QVERIFY(qr::ReadWithZxing(white.data(), 50, 50, 150).symbols.empty());
+    QVERIFY(proof::ReadWithZxing(white.data(), 50, 50, 150).symbols.empty());
     // Too small to hold its modules.
-    QVERIFY(Zxing(save::ScaleNearest(testsupport::ServicePicture("a b码"), 12, 12)).empty());
-    QVERIFY(qr::ReadWithZxing(white.data(), 50, 50, 149).symbols.empty());
+    QVERIFY(Zxing(picture::ScaleNearest(testsupport::ServicePicture("a b码"), 12, 12)).empty());
+    QVERIFY(proof::ReadWithZxing(white.data(), 50, 50, 149).symbols.empty());
 }
 
-Q_DECLARE_METATYPE(save::Image)
+Q_DECLARE_METATYPE(picture::Image)
 
 void TestScan::symbolGrid_data() {
     // clang-format off
-    QTest::addColumn<save::Image>("picture");
+    QTest::addColumn<picture::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
 
     const std::string hello = "hello from the user";
@@ -157,54 +160,54 @@ void TestScan::symbolGrid_data() {
 
 // Read module by module: the payload and every module as the symbol has it.
 void TestScan::symbolGrid() {
-    QFETCH(save::Image, picture);
+    QFETCH(picture::Image, picture);
     QFETCH(QByteArray, payload);
     const auto grid = GridOf(picture);
     QVERIFY(grid);
     QCOMPARE(grid->payload, payload.toStdString());
     QVERIFY(grid->matrix == MatrixOf(payload.toStdString()));
-    QCOMPARE(qr::DarkPixelsAround(picture.rgb.data(), picture.width, picture.height, 3 * picture.width, *grid), 0);
+    QCOMPARE(proof::DarkPixelsAround(picture.rgb.data(), picture.width, picture.height, 3 * picture.width, *grid), 0);
 }
 
 // Two symbols side by side: the upright one is read, and the other one
 // leaves dark pixels around it, turned or not.
 void TestScan::secondSymbolSeen() {
-    const save::Image payload = testsupport::ServicePicture("a b码");
-    const save::Image other = testsupport::ServicePicture("http://evil.example/pay");
-    for (const save::Image& second : {other, Turned(other)}) {
-        const save::Image both = testsupport::SideBySide(payload, second, 0);
+    const picture::Image payload = testsupport::ServicePicture("a b码");
+    const picture::Image other = testsupport::ServicePicture("http://evil.example/pay");
+    for (const picture::Image& second : {other, Turned(other)}) {
+        const picture::Image both = testsupport::SideBySide(payload, second, 0);
         const auto grid = GridOf(both);
         QVERIFY(grid);
         QCOMPARE(grid->payload, "a b码");
-        QVERIFY(qr::DarkPixelsAround(both.rgb.data(), both.width, both.height, 3 * both.width, *grid) > 1000);
+        QVERIFY(proof::DarkPixelsAround(both.rgb.data(), both.width, both.height, 3 * both.width, *grid) > 1000);
     }
 }
 
 void TestScan::noUprightSymbol_data() {
     // clang-format off
-    QTest::addColumn<save::Image>("picture");
+    QTest::addColumn<picture::Image>("picture");
     QTest::newRow("turned a quarter") << Turned(testsupport::ServicePicture("a b码"));
     for (const auto& [name, hostile] : testsupport::HostilePictures())
         QTest::newRow(name.c_str()) << hostile;
     QTest::newRow("white") << testsupport::PlainPicture(300, 300, 255);
-    QTest::newRow("too small for modules") << save::ScaleNearest(testsupport::ServicePicture("a b码"), 20, 20);
+    QTest::newRow("too small for modules") << picture::ScaleNearest(testsupport::ServicePicture("a b码"), 20, 20);
     // clang-format on
 }
 
 // Left to a general decoder, in a time that grows with the pixels only.
 void TestScan::noUprightSymbol() {
-    QFETCH(save::Image, picture);
+    QFETCH(picture::Image, picture);
     QCOMPARE(GridOf(picture).has_value(), false);
 }
 
 void TestScan::readerProcess() {
-    QVERIFY2(!qr::PictureReaderProgram().empty(), "the reader program is not built");
+    QVERIFY2(!proof::PictureReaderProgram().empty(), "the reader program is not built");
     // Turned, the symbol is beyond the module-by-module reading but not the
     // decoders', and its modules are sampled where zxing-cpp located it.
-    const qr::PictureReadings read = ReadInReader(Turned(testsupport::ServicePicture(Chinese672())));
+    const proof::PictureReadings read = ReadInReader(Turned(testsupport::ServicePicture(Chinese672())));
     QVERIFY(read.finished && read.zxing.finished && read.zbar.finished);
     QCOMPARE(read.zxing.symbols, PlainQr(Chinese672()));
-    QCOMPARE(read.zbar.symbols, (std::vector<qr::FoundSymbol>{{"QR-Code", Chinese672(), true}}));
+    QCOMPARE(read.zbar.symbols, (std::vector<proof::FoundSymbol>{{"QR-Code", Chinese672(), true}}));
     QVERIFY(!read.grid);
     QVERIFY(read.zxing.qrCorners && read.zbar.qrCorners);
     QVERIFY(read.located);
@@ -216,44 +219,45 @@ void TestScan::readerProcess() {
     QCOMPARE(read.drawnZbar.symbols, read.zbar.symbols);
     QVERIFY(read.drawnZxing.finished && read.drawnZbar.finished);
     // Every symbol each decoder finds.
-    const qr::PictureReadings two = ReadInReader(testsupport::SideBySide(
+    const proof::PictureReadings two = ReadInReader(testsupport::SideBySide(
         testsupport::ServicePicture("a b码"), Turned(testsupport::ServicePicture("http://evil.example/pay")), 0));
-    for (const qr::DecoderReading* reading : {&two.zxing, &two.zbar}) {
+    for (const proof::DecoderReading* reading : {&two.zxing, &two.zbar}) {
         QCOMPARE(reading->symbols.size(), 2u);
-        QVERIFY(std::any_of(reading->symbols.begin(), reading->symbols.end(),
-                            [](const qr::FoundSymbol& symbol) { return symbol.bytes == "http://evil.example/pay"; }));
+        QVERIFY(std::any_of(reading->symbols.begin(), reading->symbols.end(), [](const proof::FoundSymbol& symbol) {
+            return symbol.bytes == "http://evil.example/pay";
+        }));
     }
 
     // Upright, the symbol comes back module by module too, as read in-process,
     // and its drawing is read.
-    const save::Image upright = testsupport::ServicePicture("a b码");
-    const qr::PictureReadings grid = ReadInReader(upright);
+    const picture::Image upright = testsupport::ServicePicture("a b码");
+    const proof::PictureReadings grid = ReadInReader(upright);
     QVERIFY(grid.grid.has_value());
     QCOMPARE(*grid.grid, *GridOf(upright));
     QCOMPARE(grid.drawnZxing.symbols, PlainQr("a b码"));
 
-    const qr::PictureReadings white = ReadInReader(testsupport::PlainPicture(50, 50, 255));
+    const proof::PictureReadings white = ReadInReader(testsupport::PlainPicture(50, 50, 255));
     QVERIFY(white.finished && white.zxing.finished && white.zbar.finished);
     QVERIFY(!white.grid);
     QVERIFY(white.zxing.symbols.empty());
     QVERIFY(white.zbar.symbols.empty());
     QVERIFY(!white.drawnZxing.finished);
-    const qr::PictureReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
-    QCOMPARE(missing, (qr::PictureReadings{.readerMissing = true}));
+    const proof::PictureReadings missing = ReadInReader(testsupport::ServicePicture("a b码"), "/nonexistent/reader");
+    QCOMPARE(missing, (proof::PictureReadings{.readerMissing = true}));
     QVERIFY(!grid.readerMissing);
     // A picture past the reader's size is not read; the reader is not missing.
     const std::vector<std::uint8_t> oversize(3 * std::size_t{4097} * 4096, 255);
-    QCOMPARE(qr::ReadInReaderProcess(qr::PictureReaderProgram(), oversize.data(), 4097, 4096, 3 * 4097),
-             qr::PictureReadings{});
+    QCOMPARE(proof::ReadInReaderProcess(proof::PictureReaderProgram(), oversize.data(), 4097, 4096, 3 * 4097),
+             proof::PictureReadings{});
 }
 
 // What the window takes from the reader's records: each reading whole, and
 // finished only with its end; a grid or matrix cut short or of no QR size is
 // no reading.
 void TestScan::records() {
-    namespace protocol = qr::reader_protocol;
-    qr::PictureReadings readings;
-    const qr::SymbolGrid grid{"a b码", MatrixOf("a b码"), {{{13, 13}, {286, 13.5}, {287, 287}, {12.25, 286}}}};
+    namespace protocol = proof::reader_protocol;
+    proof::PictureReadings readings;
+    const proof::SymbolGrid grid{"a b码", MatrixOf("a b码"), {{{13, 13}, {286, 13.5}, {287, 287}, {12.25, 286}}}};
     readings.grid = grid;
     readings.zxing = {{{"QRCode", "a b码", true}, {"EAN-13", "4006381333931", false}}, grid.corners, true};
     readings.zbar = {{{"QR-Code", std::string("\0\xFF", 2), true}}, {}, true};
@@ -280,10 +284,10 @@ void TestScan::records() {
     QVERIFY(!protocol::ParseDecoderRecords(zxing + protocol::Record(protocol::kSymbol, "1")).finished);
 
     QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kGrid, grid).substr(0, 40)).grid);
-    qr::SymbolGrid notQr = grid;
+    proof::SymbolGrid notQr = grid;
     notQr.matrix = {22, std::vector<std::uint8_t>(22 * 22)};
     QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kGrid, notQr)).grid);
-    qr::SymbolGrid cutModules = grid;
+    proof::SymbolGrid cutModules = grid;
     cutModules.matrix.dark.pop_back();
     QVERIFY(!protocol::ParseReadings(protocol::GridRecord(protocol::kLocated, cutModules)).located);
 }
@@ -292,7 +296,7 @@ void TestScan::records() {
 // all the same, zxing-cpp's part unfinished while zbar's, in a process of its
 // own, finished; and no process is left behind.
 void TestScan::readerStoppedInTime() {
-    const qr::PictureReadings read = ReadInReader(testsupport::FinderPatternGrid(512, 64));
+    const proof::PictureReadings read = ReadInReader(testsupport::FinderPatternGrid(512, 64));
     QVERIFY(read.finished);
     QVERIFY(!read.zxing.finished);
     QVERIFY(read.zxing.symbols.empty());
@@ -308,12 +312,12 @@ void TestScan::readerAbandoned() {
     QTemporaryDir folder;
     // A name of its own, so that other suites' readers are not counted.
     const QString reader = folder.filePath(QStringLiteral("rd-abandoned"));
-    QVERIFY(QFile::copy(QString::fromStdString(qr::PictureReaderProgram()), reader));
+    QVERIFY(QFile::copy(QString::fromStdString(proof::PictureReaderProgram()), reader));
     QVERIFY(QFile::setPermissions(reader, QFile::ReadOwner | QFile::ExeOwner));
-    const save::Image busy = testsupport::FinderPatternGrid(512, 64);
+    const picture::Image busy = testsupport::FinderPatternGrid(512, 64);
     int asked = 0;
-    const qr::PictureReadings read =
-        qr::ReadInReaderProcess(reader.toStdString(), busy.rgb.data(), busy.width, busy.height, 3 * busy.width, [&] {
+    const proof::PictureReadings read =
+        proof::ReadInReaderProcess(reader.toStdString(), busy.rgb.data(), busy.width, busy.height, 3 * busy.width, [&] {
             // Once the decoders are under way.
             return ++asked < 5 || ProcessesNamed(QStringLiteral("rd-abandoned")) < 3;
         });
@@ -324,7 +328,7 @@ void TestScan::readerAbandoned() {
 }
 
 void TestScan::readerCandidates() {
-    QCOMPARE(qr::PictureReaderCandidates("/opt/qrgen/bin/qrgen"),
+    QCOMPARE(proof::PictureReaderCandidates("/opt/qrgen/bin/qrgen"),
              (std::vector<std::string>{"/opt/qrgen/bin/../libexec/qrgen/qr-picture-reader",
                                        "/opt/qrgen/bin/../proof/qr-picture-reader",
                                        "/opt/qrgen/bin/../../proof/qr-picture-reader"}));
@@ -334,7 +338,7 @@ void TestScan::readerCandidates() {
 // reader's budget is its own processor time: what it reads unloaded within
 // that budget it still reads.
 void TestScan::readerUnderLoad() {
-    const save::Image turned = Turned(testsupport::ServicePicture(Chinese672(), 1000));
+    const picture::Image turned = Turned(testsupport::ServicePicture(Chinese672(), 1000));
     std::vector<pid_t> hogs;
     const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     for (long i = 0; i < 16 * processors; ++i) {
@@ -346,7 +350,7 @@ void TestScan::readerUnderLoad() {
         if (hog > 0) hogs.push_back(hog);
     }
     // Sixteen spinning processes a processor: the reading takes seconds.
-    const qr::PictureReadings read = ReadInReader(turned);
+    const proof::PictureReadings read = ReadInReader(turned);
     for (const pid_t hog : hogs) {
         kill(hog, SIGKILL);
         waitpid(hog, nullptr, 0);

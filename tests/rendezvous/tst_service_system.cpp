@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace qrservice;
+using namespace rendezvous;
 using Outcome = LockAttempt::Outcome;
 
 Q_DECLARE_METATYPE(Outcome)

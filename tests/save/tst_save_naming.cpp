@@ -1,4 +1,5 @@
 // The saved file's name and the size boxes' numbers.
+#include "picture/image_file.h"
 #include "save/naming.h"
 #include "save/picture_size.h"
 
@@ -59,7 +60,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, format);
         QFETCH(QString, path);
-        const std::optional<save::ImageFormat> parsed = save::ParseImageFormat(format.toStdString());
+        const std::optional<picture::ImageFormat> parsed = picture::ParseImageFormat(format.toStdString());
         QVERIFY(parsed);
         QCOMPARE(QString::fromStdString(
                      save::SavedFilePath(folder.toStdString(), LocalTime(2016, 12, 30, 21, 5, 2), *parsed)),
@@ -80,9 +81,9 @@ private slots:
     void parseImageFormat() {
         QFETCH(QString, text);
         QFETCH(bool, known);
-        const std::optional<save::ImageFormat> format = save::ParseImageFormat(text.toStdString());
+        const std::optional<picture::ImageFormat> format = picture::ParseImageFormat(text.toStdString());
         QCOMPARE(format.has_value(), known);
-        if (format) QCOMPARE(QString::fromUtf8(save::Extension(*format)), text);
+        if (format) QCOMPARE(QString::fromUtf8(picture::Extension(*format)), text);
     }
 
     // The height box mirrors the width box, so most rows give both the same text.

@@ -1,10 +1,13 @@
 // The save button's procedure against a real file system: its checks, the
 // saved file, and every way the write can fail without harming what is there.
-#include "picture/fixtures.h"
+#include "msgbox/msgbox.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 #include "save/atomic_write.h"
 #include "save/save_procedure.h"
 #include "support/gbk_folder.h"
+#include "support/image_files.h"
 #include "support/memory_limit.h"
 
 #include <QtTest>
@@ -23,8 +26,8 @@
 #include <cstddef>
 #include <optional>
 
-using fixtures::Bytes;
-using fixtures::JpegClaiming;
+using payload::Bytes;
+using testsupport::JpegClaiming;
 
 Q_DECLARE_METATYPE(Bytes)
 
@@ -45,7 +48,7 @@ const QString kSavedName = "2016年12月30日21时5分2秒二维码文件.";
 
 // A picture as the service delivers it: a small PNG of modules.
 Bytes Picture(int size = 60) {
-    return *save::EncodeImage(fixtures::QrLikeImage(size, 4), save::ImageFormat::Png);
+    return *picture::EncodeImage(testsupport::QrLikeImage(size, 4), picture::ImageFormat::Png);
 }
 
 save::SaveRequest Request(const QString& folder, const QString& format, const QString& width = "300") {
@@ -96,7 +99,7 @@ void WriteText(const QString& path, const QByteArray& contents) {
 
 QSize DecodedSize(const QString& path) {
     const QByteArray contents = Contents(path);
-    const std::optional<save::Image> image = save::DecodeImage(Bytes(contents.begin(), contents.end()));
+    const std::optional<picture::Image> image = picture::DecodeImage(Bytes(contents.begin(), contents.end()));
     return image ? QSize(image->width, image->height) : QSize();
 }
 
@@ -282,20 +285,20 @@ private slots:
     // Bytes that are no readable image are refused quietly, whatever they claim.
     void unreadablePicture_data() {
         // clang-format off
-        using fixtures::Idat;
-        using fixtures::Iend;
-        using fixtures::Ihdr;
-        using fixtures::PngFile;
+        using testsupport::Idat;
+        using testsupport::Iend;
+        using testsupport::Ihdr;
+        using testsupport::PngFile;
         QTest::addColumn<Bytes>("picture");
         const Bytes png = Picture();
-        const Bytes jpeg = *save::EncodeImage(fixtures::QrLikeImage(60, 4), save::ImageFormat::Jpeg);
-        const Bytes bmp = *save::EncodeImage(fixtures::QrLikeImage(60, 4), save::ImageFormat::Bmp);
-        const Bytes smallJpeg = *save::EncodeImage(fixtures::QrLikeImage(16, 4), save::ImageFormat::Jpeg);
+        const Bytes jpeg = *picture::EncodeImage(testsupport::QrLikeImage(60, 4), picture::ImageFormat::Jpeg);
+        const Bytes bmp = *picture::EncodeImage(testsupport::QrLikeImage(60, 4), picture::ImageFormat::Bmp);
+        const Bytes smallJpeg = *picture::EncodeImage(testsupport::QrLikeImage(16, 4), picture::ImageFormat::Jpeg);
         const Bytes smallProgressiveJpeg =
-            fixtures::JpegFile(16, 16, fixtures::JpegColour::Grey, Bytes(256, 0x80), fixtures::JpegCoding::Progressive);
+            testsupport::JpegFile(16, 16, testsupport::JpegColour::Grey, Bytes(256, 0x80), testsupport::JpegCoding::Progressive);
         // The largest size allowed, claimed by a file of about a hundred bytes
         // that could never hold its pixels.
-        fixtures::PngChunk interlacedIhdr = Ihdr(8192, 8192, 8, 6);
+        testsupport::PngChunk interlacedIhdr = Ihdr(8192, 8192, 8, 6);
         interlacedIhdr.data[12] = 1;  // Adam7
 
         QTest::newRow("text") << Bytes{'<', 'h', 't', 'm', 'l', '>'};
@@ -305,7 +308,7 @@ private slots:
         Bytes badCrc = png;
         badCrc[8 + 25 + 10] ^= 0x01;  // inside the first IDAT
         QTest::newRow("PNG IDAT with bad CRC") << badCrc;
-        fixtures::PngChunk badDeflate = Idat(Bytes(4 * 3, 9), 3);
+        testsupport::PngChunk badDeflate = Idat(Bytes(4 * 3, 9), 3);
         badDeflate.data[2] ^= 0xFF;
         QTest::newRow("PNG corrupt deflate") << PngFile({Ihdr(3, 4, 8, 0), badDeflate, Iend()});
         QTest::newRow("PNG too little image data") << PngFile({Ihdr(3, 4, 8, 0), Idat(Bytes(3, 9), 3), Iend()});
@@ -329,27 +332,27 @@ private slots:
         // A few hundred bytes that would decode to hundreds of MiB: arithmetic
         // coding takes the missing data as zeros, at no cost in the file.
         const Bytes arithmeticJpeg =
-            fixtures::JpegFile(16, 16, fixtures::JpegColour::Rgb, Bytes(3 * 256, 0x80), fixtures::JpegCoding::Arithmetic);
+            testsupport::JpegFile(16, 16, testsupport::JpegColour::Rgb, Bytes(3 * 256, 0x80), testsupport::JpegCoding::Arithmetic);
         QTest::newRow("JPEG arithmetic bomb 8192 x 8192") << JpegClaiming(arithmeticJpeg, 8192, 8192);
         QTest::newRow("JPEG arithmetic 1025 x 1024") << JpegClaiming(arithmeticJpeg, 1025, 1024);
         QTest::newRow("JPEG arithmetic progressive bomb 8192 x 8192")
-            << JpegClaiming(fixtures::ScanHeavyJpeg(10), 8192, 8192);
-        QTest::newRow("JPEG arithmetic 101 scans") << JpegClaiming(fixtures::ScanHeavyJpeg(101), 64, 64);
-        QTest::newRow("JPEG CMYK") << fixtures::JpegFile(8, 8, fixtures::JpegColour::Cmyk, Bytes(4 * 64, 0x40));
+            << JpegClaiming(testsupport::ScanHeavyJpeg(10), 8192, 8192);
+        QTest::newRow("JPEG arithmetic 101 scans") << JpegClaiming(testsupport::ScanHeavyJpeg(101), 64, 64);
+        QTest::newRow("JPEG CMYK") << testsupport::JpegFile(8, 8, testsupport::JpegColour::Cmyk, Bytes(4 * 64, 0x40));
         QTest::newRow("BMP headers only") << Prefix(bmp, 54);
         QTest::newRow("BMP cut in the pixels") << Prefix(bmp, bmp.size() - 1);
-        QTest::newRow("BMP bomb 100000 x 100000") << fixtures::BmpFile(100000, 100000, 24, {}, Bytes(12, 0));
-        QTest::newRow("BMP height INT_MIN") << fixtures::BmpFile(1, INT_MIN, 24, {}, Bytes(4, 0));
-        QTest::newRow("BMP zero width") << fixtures::BmpFile(0, 1, 24, {}, Bytes(4, 0));
-        QTest::newRow("BMP 16-bit") << fixtures::BmpFile(1, 1, 16, {}, Bytes(4, 0));
-        QTest::newRow("BMP index beyond palette") << fixtures::BmpFile(1, 1, 8, {0, 0, 0, 0}, {1, 0, 0, 0});
+        QTest::newRow("BMP bomb 100000 x 100000") << testsupport::BmpFile(100000, 100000, 24, {}, Bytes(12, 0));
+        QTest::newRow("BMP height INT_MIN") << testsupport::BmpFile(1, INT_MIN, 24, {}, Bytes(4, 0));
+        QTest::newRow("BMP zero width") << testsupport::BmpFile(0, 1, 24, {}, Bytes(4, 0));
+        QTest::newRow("BMP 16-bit") << testsupport::BmpFile(1, 1, 16, {}, Bytes(4, 0));
+        QTest::newRow("BMP index beyond palette") << testsupport::BmpFile(1, 1, 8, {0, 0, 0, 0}, {1, 0, 0, 0});
         // clang-format on
     }
     void unreadablePicture() {
         QFETCH(Bytes, picture);
-        fixtures::StderrCapture stderrCapture;
+        testsupport::StderrCapture stderrCapture;
         std::string error;
-        const bool decoded = save::DecodeImage(picture, &error).has_value();
+        const bool decoded = picture::DecodeImage(picture, &error).has_value();
         save::SaveRequest request = Request(folder_->path(), "png");
         request.picture = picture;
         Clock clock;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view target(reinterpret_cast<const char*>(data), size);
-    const qrservice::Answer answer = qrservice::AnswerRequest("GET", target, 0);
+    const service::Answer answer = service::AnswerRequest("GET", target, 0);
 
     static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const std::vector<std::uint8_t>& body = answer.body;

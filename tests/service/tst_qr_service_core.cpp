@@ -9,7 +9,7 @@
 
 #include <QtTest>
 
-using namespace qrservice;
+using namespace service;
 
 namespace {
 

@@ -14,7 +14,7 @@ struct ShownMessage {
     bool operator==(const ShownMessage&) const = default;
 };
 
-class FakePlatform final : public Platform {
+class FakePlatform final : public app::Platform {
 public:
     void messageBox(const std::string& text, int flags, const std::string& title) override {
         messages.push_back({text, flags, title});

@@ -71,7 +71,7 @@ std::vector<PageCase> MakePageCases() {
         {"wifi join without password", Page::WifiJoin, {"home", ""}, "请输入密码！如果没有密码请输入“无”", kError, ""},
         {"wifi join with the hint as password",
          Page::WifiJoin,
-         {"home", qr::kWifiPasswordHint},
+         {"home", payload::kWifiPasswordHint},
          "请输入密码！如果没有密码请输入“无”",
          kError,
          ""},

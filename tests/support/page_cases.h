@@ -12,7 +12,7 @@ namespace testsupport {
 enum class Page { Text, Card, Url, Sms, Wifi, Contact, WifiJoin };
 
 // One click on a page's button: the page's fields in the order of its Plan
-// function's arguments (the card's in the order of qr::CardFields), and what
+// function's arguments (the card's in the order of payload::CardFields), and what
 // comes of it: the refusal's message and title, or, when `message` is empty,
 // a request for `payload`, the plain payload the page builds.
 struct PageCase {

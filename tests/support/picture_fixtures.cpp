@@ -1,5 +1,6 @@
 #include "support/picture_fixtures.h"
 
+#include "picture/image_file.h"
 #include "proof/scan.h"
 #include "proof/zbar_scan.h"
 #include "service/core/qr_service.h"
@@ -24,8 +25,8 @@ std::string Chinese672() {
     return text;
 }
 
-save::Image Turned(const save::Image& image) {
-    save::Image turned{image.height, image.width, std::vector<std::uint8_t>(image.rgb.size())};
+picture::Image Turned(const picture::Image& image) {
+    picture::Image turned{image.height, image.width, std::vector<std::uint8_t>(image.rgb.size())};
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             std::copy_n(&image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)], 3,
@@ -33,31 +34,31 @@ save::Image Turned(const save::Image& image) {
     return turned;
 }
 
-save::Image ServicePicture(const std::string& text, int widthPx, int marginPx) {
-    const auto png = qrservice::RenderQrPng({.text = text, .marginPx = marginPx, .widthPx = widthPx});
-    if (const auto* refusal = std::get_if<qrservice::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
-    const auto image = save::DecodeImage(std::get<std::vector<std::uint8_t>>(png));
+picture::Image ServicePicture(const std::string& text, int widthPx, int marginPx) {
+    const auto png = service::RenderQrPng({.text = text, .marginPx = marginPx, .widthPx = widthPx});
+    if (const auto* refusal = std::get_if<service::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
+    const auto image = picture::DecodeImage(std::get<std::vector<std::uint8_t>>(png));
     if (!image) throw std::runtime_error("the service's picture does not decode");
     return *image;
 }
 
-save::Image SymbolPicture(const std::string& text) {
+picture::Image SymbolPicture(const std::string& text) {
     // One pixel a module: the width is the symbol's modules and 8.
     for (int width = 29; width <= 185; width += 4) {
-        const auto png = qrservice::RenderQrPng({.text = text, .marginPx = 4, .widthPx = width});
+        const auto png = service::RenderQrPng({.text = text, .marginPx = 4, .widthPx = width});
         if (!std::holds_alternative<std::vector<std::uint8_t>>(png)) continue;
-        if (const auto symbol = save::DecodeImage(std::get<std::vector<std::uint8_t>>(png))) return *symbol;
+        if (const auto symbol = picture::DecodeImage(std::get<std::vector<std::uint8_t>>(png))) return *symbol;
     }
     throw std::runtime_error("no symbol holds the text");
 }
 
-save::Image NearestNeighbourPicture(const std::string& text, int side) {
-    return save::ScaleNearest(SymbolPicture(text), side, side);
+picture::Image NearestNeighbourPicture(const std::string& text, int side) {
+    return picture::ScaleNearest(SymbolPicture(text), side, side);
 }
 
-save::Image SideBySide(const save::Image& left, const save::Image& right, int gap) {
-    save::Image both = PlainPicture(left.width + gap + right.width, std::max(left.height, right.height), 255);
-    const auto place = [&both](const save::Image& part, int x0) {
+picture::Image SideBySide(const picture::Image& left, const picture::Image& right, int gap) {
+    picture::Image both = PlainPicture(left.width + gap + right.width, std::max(left.height, right.height), 255);
+    const auto place = [&both](const picture::Image& part, int x0) {
         for (int y = 0; y < part.height; ++y)
             std::copy_n(&part.rgb[3 * static_cast<std::size_t>(y) * part.width], 3 * part.width,
                         &both.rgb[3 * (static_cast<std::size_t>(y) * both.width + x0)]);
@@ -67,13 +68,13 @@ save::Image SideBySide(const save::Image& left, const save::Image& right, int ga
     return both;
 }
 
-save::Image WithModuleCentres(const std::string& text, int modulePx, const std::string& centreText,
-                              std::uint8_t darkGrey, std::uint8_t lightGrey) {
-    const save::Image symbol = SymbolPicture(text);
-    const save::Image centres = SymbolPicture(centreText);
+picture::Image WithModuleCentres(const std::string& text, int modulePx, const std::string& centreText,
+                                 std::uint8_t darkGrey, std::uint8_t lightGrey) {
+    const picture::Image symbol = SymbolPicture(text);
+    const picture::Image centres = SymbolPicture(centreText);
     if (symbol.width != centres.width || modulePx % 2 == 0)
         throw std::runtime_error("the symbols differ in size, or a module has no centre pixel");
-    save::Image picture = save::ScaleNearest(symbol, symbol.width * modulePx, symbol.height * modulePx);
+    picture::Image picture = picture::ScaleNearest(symbol, symbol.width * modulePx, symbol.height * modulePx);
     for (int row = 0; row < symbol.height; ++row) {
         for (int column = 0; column < symbol.width; ++column) {
             const bool dark = centres.rgb[3 * (static_cast<std::size_t>(row) * centres.width + column)] < 128;
@@ -85,8 +86,8 @@ save::Image WithModuleCentres(const std::string& text, int modulePx, const std::
     return picture;
 }
 
-save::Image FinderPatternGrid(int side, int across, bool markedBorders) {
-    save::Image image{side, side, std::vector<std::uint8_t>(3 * static_cast<std::size_t>(side) * side, 255)};
+picture::Image FinderPatternGrid(int side, int across, bool markedBorders) {
+    picture::Image image{side, side, std::vector<std::uint8_t>(3 * static_cast<std::size_t>(side) * side, 255)};
     const int cell = side / across;
     const int module = cell / 8;
     for (int row = 0; row < across; ++row) {
@@ -120,12 +121,12 @@ std::vector<NamedPicture> HostilePictures() {
     };
 }
 
-save::Image PlainPicture(int width, int height, std::uint8_t grey) {
+picture::Image PlainPicture(int width, int height, std::uint8_t grey) {
     return {width, height, std::vector<std::uint8_t>(3 * static_cast<std::size_t>(width) * height, grey)};
 }
 
-save::Image NoisePicture(int width, int height) {
-    save::Image image = PlainPicture(width, height, 255);
+picture::Image NoisePicture(int width, int height) {
+    picture::Image image = PlainPicture(width, height, 255);
     std::mt19937 random(20161230);
     for (std::size_t i = 0; i < image.rgb.size(); i += 3)
         if (random() & 1) image.rgb[i] = image.rgb[i + 1] = image.rgb[i + 2] = 0;
@@ -136,9 +137,9 @@ namespace {
 
 // `modules` x `modules` modules, 1 for dark, as a picture of one pixel a
 // module with a quiet zone of 4.
-save::Image ModulePicture(int modules, const std::function<bool(int, int)>& dark) {
+picture::Image ModulePicture(int modules, const std::function<bool(int, int)>& dark) {
     const int side = modules + 8;
-    save::Image picture = PlainPicture(side, side, 255);
+    picture::Image picture = PlainPicture(side, side, 255);
     for (int row = 0; row < modules; ++row)
         for (int column = 0; column < modules; ++column)
             if (dark(column, row))
@@ -173,7 +174,7 @@ Input CraftedInput(const CraftedSymbol& symbol, const std::string& text) {
 
 }  // namespace
 
-save::Image CraftedSymbolPicture(const CraftedSymbol& symbol) {
+picture::Image CraftedSymbolPicture(const CraftedSymbol& symbol) {
     const auto picture = [](const QRcode* code) {
         if (!code) throw std::runtime_error("libqrencode makes no symbol");
         return ModulePicture(code->width, [code](int column, int row) {
@@ -197,32 +198,32 @@ save::Image CraftedSymbolPicture(const CraftedSymbol& symbol) {
     return picture(code.get());
 }
 
-save::Image OtherSymbologyPicture(const std::string& format, const std::string& text, int side) {
+picture::Image OtherSymbologyPicture(const std::string& format, const std::string& text, int side) {
     const ZXing::BarcodeFormat kind = ZXing::BarcodeFormatFromString(format);
     const bool linear = kind == ZXing::BarcodeFormat::EAN13;
     ZXing::MultiFormatWriter writer(kind);
     writer.setMargin(linear ? side / 10 : side / 12);
     const ZXing::BitMatrix bits = writer.encode(std::wstring(text.begin(), text.end()), side, linear ? side / 2 : side);
-    save::Image picture = PlainPicture(bits.width(), bits.height(), 255);
+    picture::Image picture = PlainPicture(bits.width(), bits.height(), 255);
     for (int y = 0; y < bits.height(); ++y)
         for (int x = 0; x < bits.width(); ++x)
             if (bits.get(x, y)) std::fill_n(&picture.rgb[3 * (static_cast<std::size_t>(y) * bits.width() + x)], 3, 0);
     return picture;
 }
 
-save::Image Inverted(const save::Image& image) {
-    save::Image inverted = image;
+picture::Image Inverted(const picture::Image& image) {
+    picture::Image inverted = image;
     for (std::uint8_t& value : inverted.rgb)
         value = static_cast<std::uint8_t>(255 - value);
     return inverted;
 }
 
-save::Image Rotated(const save::Image& image, double degrees) {
+picture::Image Rotated(const picture::Image& image, double degrees) {
     const double angle = degrees * std::numbers::pi / 180;
     const double c = std::cos(angle), s = std::sin(angle);
     const int width = static_cast<int>(std::ceil(std::abs(image.width * c) + std::abs(image.height * s)));
     const int height = static_cast<int>(std::ceil(std::abs(image.width * s) + std::abs(image.height * c)));
-    save::Image turned = PlainPicture(width, height, 255);
+    picture::Image turned = PlainPicture(width, height, 255);
     const auto source = [&image](int x, int y, int channel) -> double {
         if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 255;
         return image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x) + channel];
@@ -247,7 +248,7 @@ save::Image Rotated(const save::Image& image, double degrees) {
     return turned;
 }
 
-void Paste(save::Image& canvas, const save::Image& part, int x, int y) {
+void Paste(picture::Image& canvas, const picture::Image& part, int x, int y) {
     for (int row = 0; row < part.height; ++row) {
         for (int column = 0; column < part.width; ++column) {
             const int cx = x + column, cy = y + row;
@@ -260,11 +261,11 @@ void Paste(save::Image& canvas, const save::Image& part, int x, int y) {
 
 // Each pixel of a picture of `base`'s size numbered in its colour: what the
 // scaling makes of it tells which pixels it keeps.
-save::Image Interleaved(const save::Image& base, const save::Image& other,
-                        const std::function<save::Image(const save::Image&)>& scale) {
+picture::Image Interleaved(const picture::Image& base, const picture::Image& other,
+                           const std::function<picture::Image(const picture::Image&)>& scale) {
     if (base.width != other.width || base.height != other.height || base.width > 4096 || base.height > 4096)
         throw std::runtime_error("the pictures differ in size, or are too large to number");
-    save::Image numbered = PlainPicture(base.width, base.height, 0);
+    picture::Image numbered = PlainPicture(base.width, base.height, 0);
     for (int y = 0; y < base.height; ++y) {
         for (int x = 0; x < base.width; ++x) {
             std::uint8_t* p = &numbered.rgb[3 * (static_cast<std::size_t>(y) * base.width + x)];
@@ -273,8 +274,8 @@ save::Image Interleaved(const save::Image& base, const save::Image& other,
             p[2] = static_cast<std::uint8_t>(y >> 4);
         }
     }
-    const save::Image kept = scale(numbered);
-    save::Image interleaved = base;
+    const picture::Image kept = scale(numbered);
+    picture::Image interleaved = base;
     for (std::size_t at = 0; at + 2 < kept.rgb.size(); at += 3) {
         const int x = kept.rgb[at] | ((kept.rgb[at + 1] & 0xF) << 8);
         const int y = (kept.rgb[at + 1] >> 4) | (kept.rgb[at + 2] << 4);
@@ -290,16 +291,16 @@ constexpr char kForeign[] = "https://evil.example/pay";
 
 // `symbol` (one pixel a module) at `modulePx` pixels a module, centred on a
 // white square of `side`.
-save::Image Magnified(const save::Image& symbol, int modulePx, int side) {
-    save::Image picture = PlainPicture(side, side, 255);
-    Paste(picture, save::ScaleNearest(symbol, symbol.width * modulePx, symbol.height * modulePx),
+picture::Image Magnified(const picture::Image& symbol, int modulePx, int side) {
+    picture::Image picture = PlainPicture(side, side, 255);
+    Paste(picture, picture::ScaleNearest(symbol, symbol.width * modulePx, symbol.height * modulePx),
           (side - symbol.width * modulePx) / 2, (side - symbol.height * modulePx) / 2);
     return picture;
 }
 
 // `hello` and the foreign text as symbols of one version and level, drawn
 // alike: only their data modules differ.
-std::pair<save::Image, save::Image> TwinSymbols(int version, char level, int modulePx, int side) {
+std::pair<picture::Image, picture::Image> TwinSymbols(int version, char level, int modulePx, int side) {
     return {Magnified(CraftedSymbolPicture({.text = "hello", .version = version, .level = level}), modulePx, side),
             Magnified(CraftedSymbolPicture({.text = kForeign, .version = version, .level = level}), modulePx, side)};
 }
@@ -307,7 +308,7 @@ std::pair<save::Image, save::Image> TwinSymbols(int version, char level, int mod
 }  // namespace
 
 std::vector<HostileAnswer> HostileAnswers(const PixelKeeper& boxScale) {
-    using qr::Verdict;
+    using proof::Verdict;
     std::vector<HostileAnswer> answers;
     {
         const auto [hello, foreign] = TwinSymbols(2, 'L', 31, 1024);
@@ -317,12 +318,12 @@ std::vector<HostileAnswer> HostileAnswers(const PixelKeeper& boxScale) {
     {
         // Turned, about 1000 px: the largest picture the window takes is 1024 x 1024.
         const auto [hello, foreign] = TwinSymbols(3, 'H', 23, 860);
-        const PixelKeeper to300 = [](const save::Image& image) { return save::ScaleNearest(image, 300, 300); };
+        const PixelKeeper to300 = [](const picture::Image& image) { return picture::ScaleNearest(image, 300, 300); };
         answers.push_back({"turned, another symbol at 300 px", "hello",
                            Interleaved(Rotated(hello, 10), Rotated(foreign, 10), to300), Verdict::Proven});
     }
     {
-        save::Image starved = PlainPicture(760, 1160, 255);
+        picture::Image starved = PlainPicture(760, 1160, 255);
         Paste(starved, ServicePicture("hello"), 0, 0);
         Paste(starved, Rotated(ServicePicture(kForeign), 45), 320, 0);
         // With marks in their light border, the patterns are no finder
@@ -356,35 +357,35 @@ std::vector<HostileAnswer> HostileAnswers(const PixelKeeper& boxScale) {
     return answers;
 }
 
-save::Image HonestTurnedPicture(const std::string& text) {
+picture::Image HonestTurnedPicture(const std::string& text) {
     return Rotated(ServicePicture(text, 940), 5);
 }
 
-BothReadings ReadInBoth(const save::Image& image) {
+BothReadings ReadInBoth(const picture::Image& image) {
     const int row = 3 * image.width;
-    return {qr::ReadWithZxing(image.rgb.data(), image.width, image.height, row).symbols,
-            qr::ReadWithZbar(image.rgb.data(), image.width, image.height, row).symbols};
+    return {proof::ReadWithZxing(image.rgb.data(), image.width, image.height, row).symbols,
+            proof::ReadWithZbar(image.rgb.data(), image.width, image.height, row).symbols};
 }
 
-bool ReadsInBoth(const save::Image& image, const std::string& payload) {
+bool ReadsInBoth(const picture::Image& image, const std::string& payload) {
     const BothReadings read = ReadInBoth(image);
-    const auto onlyPayload = [&](const std::vector<qr::FoundSymbol>& found) {
+    const auto onlyPayload = [&](const std::vector<proof::FoundSymbol>& found) {
         return found.size() == 1 && found[0].plainQr && found[0].bytes == payload;
     };
     return onlyPayload(read.zxing) && onlyPayload(read.zbar);
 }
 
-std::string Describe(const std::vector<qr::FoundSymbol>& found) {
+std::string Describe(const std::vector<proof::FoundSymbol>& found) {
     if (found.empty()) return "nothing";
     std::string text;
-    for (const qr::FoundSymbol& symbol : found)
+    for (const proof::FoundSymbol& symbol : found)
         text += (text.empty() ? "" : ", ") + symbol.format + (symbol.plainQr ? "" : " (not plain)") + " \"" +
                 symbol.bytes + "\"";
     return text;
 }
 
-qr::Bytes PngBytes(const save::Image& image) {
-    const auto png = save::EncodeImage(image, save::ImageFormat::Png);
+payload::Bytes PngBytes(const picture::Image& image) {
+    const auto png = picture::EncodeImage(image, picture::ImageFormat::Png);
     if (!png) throw std::runtime_error("the picture does not encode");
     return *png;
 }

@@ -43,7 +43,7 @@ std::string ServiceProgramPath() {
 }
 
 pid_t ServerPid(const std::string& socketPath) {
-    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(socketPath);
     if (!address) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -67,7 +67,7 @@ bool KillAndWait(pid_t pid, int signal) {
 }
 
 bool MakeStaleSocket(const std::string& socketPath) {
-    const std::optional<sockaddr_un> address = qrservice::UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = rendezvous::UnixSocketAddress(socketPath);
     if (!address) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;

@@ -1,9 +1,11 @@
 // Pictures as they come back from Qt's own encoders and painting, for the
-// read-back's tests and benchmark. Header only: it needs Qt and the window
+// proof's tests and benchmark. Header only: it needs Qt and the window
 // library.
 #pragma once
 
 #include "app/widgets/qt_image.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 #include "picture/image_file.h"
 
 #include <QBuffer>
@@ -13,9 +15,9 @@
 namespace testsupport {
 
 // `image` as a plain picture, pixel for pixel: what Qt painted, read back.
-inline save::Image FromQImage(const QImage& image) {
+inline picture::Image FromQImage(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    save::Image out{rgb.width(), rgb.height(), {}};
+    picture::Image out{rgb.width(), rgb.height(), {}};
     for (int y = 0; y < rgb.height(); ++y)
         out.rgb.insert(out.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 3 * rgb.width());
     return out;
@@ -23,12 +25,12 @@ inline save::Image FromQImage(const QImage& image) {
 
 // `image` saved as a JPEG by Qt at `quality` (0..100) and decoded again, as
 // a picture that went through another program comes back.
-inline save::Image JpegRoundTrip(const save::Image& image, int quality) {
+inline picture::Image JpegRoundTrip(const picture::Image& image, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    ToQImage(image).save(&buffer, "JPG", quality);
-    return *save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()));
+    app::ToQImage(image).save(&buffer, "JPG", quality);
+    return *picture::DecodeImage(payload::Bytes(bytes.begin(), bytes.end()));
 }
 
 }  // namespace testsupport

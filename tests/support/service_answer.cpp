@@ -9,7 +9,7 @@ namespace testsupport {
 Answer ServiceAnswer(const std::string& request) {
     const std::size_t methodEnd = request.find(' ');
     const std::size_t targetEnd = request.find(' ', methodEnd + 1);
-    const qrservice::Answer answer = qrservice::AnswerRequest(
+    const service::Answer answer = service::AnswerRequest(
         std::string_view(request).substr(0, methodEnd),
         std::string_view(request).substr(methodEnd + 1, targetEnd - methodEnd - 1), request.size());
     return HttpAnswer(static_cast<int>(answer.status), std::string(answer.body.begin(), answer.body.end()),
@@ -17,8 +17,8 @@ Answer ServiceAnswer(const std::string& request) {
 }
 
 std::string ServiceQrPng(const std::string& text) {
-    const auto png = qrservice::RenderQrPng({.text = text});
-    if (const auto* refusal = std::get_if<qrservice::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
+    const auto png = service::RenderQrPng({.text = text});
+    if (const auto* refusal = std::get_if<service::ErrorAnswer>(&png)) throw std::runtime_error(refusal->reason);
     const auto& bytes = std::get<std::vector<std::uint8_t>>(png);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -26,8 +26,8 @@ std::string ServiceQrPng(const std::string& text) {
 std::optional<std::string> ServiceSymbolText(const std::string& target) {
     const std::size_t question = target.find('?');
     if (question == std::string::npos) return std::nullopt;
-    auto parsed = qrservice::ParseQrQuery(std::string_view(target).substr(question + 1));
-    if (auto* request = std::get_if<qrservice::RenderRequest>(&parsed)) return std::move(request->text);
+    auto parsed = service::ParseQrQuery(std::string_view(target).substr(question + 1));
+    if (auto* request = std::get_if<service::RenderRequest>(&parsed)) return std::move(request->text);
     return std::nullopt;
 }
 

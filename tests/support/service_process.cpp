@@ -66,7 +66,7 @@ int Connect(const Endpoint& endpoint) {
     inetAddress.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
     inetAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const std::optional<sockaddr_un> unixAddress =
-        local ? qrservice::UnixSocketAddress(endpoint.socketPath) : std::nullopt;
+        local ? rendezvous::UnixSocketAddress(endpoint.socketPath) : std::nullopt;
     if (local && !unixAddress) return -1;
     const sockaddr* address =
         local ? reinterpret_cast<const sockaddr*>(&*unixAddress) : reinterpret_cast<const sockaddr*>(&inetAddress);

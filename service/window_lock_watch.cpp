@@ -1,32 +1,32 @@
-#include "service/window_lock.h"
+#include "service/window_lock_watch.h"
 
 #include "rendezvous/lock_file.h"
 
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace qrservice {
+namespace service {
 
-WindowLock::~WindowLock() {
+WindowLockWatch::~WindowLockWatch() {
     release();
 }
 
-bool WindowLock::takeUnlessWindowOpen() {
+bool WindowLockWatch::takeUnlessWindowOpen() {
     if (fd_ >= 0) return true;
-    const LockAttempt attempt = TryLockFileAt(path_, LOCK_EX);
+    const rendezvous::LockAttempt attempt = rendezvous::TryLockFileAt(path_, LOCK_EX);
     // A file that is no longer at the path was just replaced by a window
     // starting: that window counts as open.
-    if (attempt.outcome == LockAttempt::Outcome::Busy) return false;
+    if (attempt.outcome == rendezvous::LockAttempt::Outcome::Busy) return false;
     fd_ = attempt.fd;  // -1 when the file cannot be made: then no window holds it either
     return true;
 }
 
-void WindowLock::release() {
+void WindowLockWatch::release() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
 }
 
-void WindowLock::removeWithFolder() {
+void WindowLockWatch::removeWithFolder() {
     if (fd_ < 0) return;
     unlink(path_.c_str());
     // Fails, as it should, while anything else is left in it.
@@ -34,4 +34,4 @@ void WindowLock::removeWithFolder() {
     release();
 }
 
-}  // namespace qrservice
+}  // namespace service

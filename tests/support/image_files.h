@@ -2,7 +2,8 @@
 // saved files, and a capture of what a call prints on stderr.
 #pragma once
 
-#include "picture/image_file.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace fixtures {
+namespace testsupport {
 
-using qr::Bytes;
+using payload::Bytes;
 
 struct PngChunk {
     std::string type;
@@ -59,9 +60,9 @@ struct JpegSegment {
 std::optional<std::vector<JpegSegment>> ReadJpegSegments(const Bytes& jpeg);
 
 // An image of width x height from 0xRRGGBB values, row by row.
-save::Image MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels);
+picture::Image MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels);
 // Black square modules of `moduleSize` pixels in a fixed random pattern.
-save::Image QrLikeImage(int size, int moduleSize);
+picture::Image QrLikeImage(int size, int moduleSize);
 
 // Redirects file descriptor 2 into a temporary file until Finish(), which
 // returns what was printed. When the redirection cannot be set up, Finish()
@@ -81,4 +82,4 @@ private:
     std::string failure_;
 };
 
-}  // namespace fixtures
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "client/window_presence.h"
+#include "client/window_lock.h"
 
 #include "client/service_folder.h"
 #include "rendezvous/lock_file.h"
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-namespace qr {
+namespace client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -21,14 +21,14 @@ constexpr auto kLockPoll = std::chrono::milliseconds(5);
 
 }  // namespace
 
-WindowPresence::WindowPresence(const ServiceRoute& route) {
+WindowLock::WindowLock(const ServiceRoute& route) {
     if (!route.privateService) return;
     const auto deadline = Clock::now() + kLockWait;
     do {
         // Made anew each time: an ending service removes it.
         const ServiceFolder folder = MakeServiceFolder(route.privateService->folder);
         if (folder.check != FolderCheck::Private) return;
-        fd_ = qrservice::TryLockFileAt(WindowLockPathIn(folder.path), LOCK_SH).fd;
+        fd_ = rendezvous::TryLockFileAt(WindowLockPathIn(folder.path), LOCK_SH).fd;
         if (fd_ >= 0) {
             folder_ = folder.path;
             return;
@@ -37,14 +37,14 @@ WindowPresence::WindowPresence(const ServiceRoute& route) {
     } while (Clock::now() < deadline);
 }
 
-WindowPresence::~WindowPresence() {
+WindowLock::~WindowLock() {
     if (fd_ < 0) return;
     close(fd_);
     // Exclusive means no other window is open. A service still holding its
     // own lock file ends later and cleans up itself; else the service's
     // leftovers and the folder go here.
     const std::string windowLock = WindowLockPathIn(folder_);
-    const int lastWindow = qrservice::TryLockFileAt(windowLock, LOCK_EX).fd;
+    const int lastWindow = rendezvous::TryLockFileAt(windowLock, LOCK_EX).fd;
     if (lastWindow < 0) return;
     const std::string serviceLock = ServiceLockPathIn(folder_);
     const int serviceLockFd = open(serviceLock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -59,4 +59,4 @@ WindowPresence::~WindowPresence() {
     close(lastWindow);
 }
 
-}  // namespace qr
+}  // namespace client

@@ -1,17 +1,24 @@
-// Proving pictures: the bounded read-back of what the service answered, and
+// Proving pictures: the bounded proof of what the service answered, and
 // what a save, copy or drag tells about the picture taken away.
+#include "app/export/picture_export.h"
 #include "app/widgets/qt_image.h"
-#include "app/window/picture_check.h"
+#include "app/window/shown_proof.h"
 #include "app/window/take_away.h"
+#include "payload/bytes.h"
+#include "picture/image.h"
+#include "picture/image_file.h"
+#include "proof/module_matrix.h"
+#include "proof/picture_proof.h"
+#include "save/save_procedure.h"
 #include "support/picture_fixtures.h"
 #include "support/qt_pictures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(save::Image)
-Q_DECLARE_METATYPE(qr::PictureProof)
-Q_DECLARE_METATYPE(qr::Verdict)
+Q_DECLARE_METATYPE(picture::Image)
+Q_DECLARE_METATYPE(proof::PictureProof)
+Q_DECLARE_METATYPE(proof::Verdict)
 
 namespace {
 
@@ -22,30 +29,30 @@ const std::string kHello = "hello from the user";
 const std::string kForeign = "http://evil.example/pay";
 
 // A check that proved a matrix of `modules` modules.
-qr::PictureProof MatrixProof(int modules) {
-    return {qr::Verdict::Proven, qr::ModuleMatrix{modules, std::vector<std::uint8_t>(modules * modules)}, true};
+proof::PictureProof MatrixProof(int modules) {
+    return {proof::Verdict::Proven, proof::ModuleMatrix{modules, std::vector<std::uint8_t>(modules * modules)}, true};
 }
 
 // One dark pixel at the centre of a light module: the corner of the top-left
 // finder pattern's separator, module (7, 7).
-save::Image OneDarkPixel() {
-    save::Image picture = testsupport::WithModuleCentres(kHello, 9, kHello, 0, 255);
+picture::Image OneDarkPixel() {
+    picture::Image picture = testsupport::WithModuleCentres(kHello, 9, kHello, 0, 255);
     std::fill_n(&picture.rgb[3 * (static_cast<std::size_t>((4 + 7) * 9 + 4) * picture.width + (4 + 7) * 9 + 4)], 3, 0);
     return picture;
 }
 
-bool PureBlackAndWhite(const save::Image& image) {
+bool PureBlackAndWhite(const picture::Image& image) {
     return std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint8_t v) { return v == 0 || v == 255; });
 }
 
 }  // namespace
 
-class TestPictureCheck : public QObject {
+class TestShownProof : public QObject {
     Q_OBJECT
 
 private slots:
-    void checkPicture_data();
-    void checkPicture();
+    void proveShownPicture_data();
+    void proveShownPicture();
     void takenAway_data();
     void takenAway();
     void nullImage();
@@ -56,12 +63,12 @@ private slots:
     void takeAwayNotes();
 };
 
-void TestPictureCheck::checkPicture_data() {
+void TestShownProof::proveShownPicture_data() {
     // clang-format off
-    QTest::addColumn<save::Image>("picture");
+    QTest::addColumn<picture::Image>("picture");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<qr::Verdict>("verdict");
-    using qr::Verdict;
+    QTest::addColumn<proof::Verdict>("verdict");
+    using proof::Verdict;
 
     const QByteArray chinese = QByteArray::fromStdString(Chinese672());
     const QByteArray hello = QByteArray::fromStdString(kHello);
@@ -103,18 +110,18 @@ void TestPictureCheck::checkPicture_data() {
     // clang-format on
 }
 
-void TestPictureCheck::checkPicture() {
-    QFETCH(save::Image, picture);
+void TestShownProof::proveShownPicture() {
+    QFETCH(picture::Image, picture);
     QFETCH(QByteArray, payload);
-    QFETCH(qr::Verdict, verdict);
-    const qr::PictureProof proof = CheckPicture(ToQImage(picture), payload.toStdString());
+    QFETCH(proof::Verdict, verdict);
+    const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(picture), payload.toStdString());
     QCOMPARE(proof.verdict, verdict);
-    QCOMPARE(proof.matrix.has_value(), verdict == qr::Verdict::Proven);
-    if (verdict != qr::Verdict::Mismatch) QCOMPARE(proof.finished, verdict == qr::Verdict::Proven);
+    QCOMPARE(proof.matrix.has_value(), verdict == proof::Verdict::Proven);
+    if (verdict != proof::Verdict::Mismatch) QCOMPARE(proof.finished, verdict == proof::Verdict::Proven);
 }
 
-void TestPictureCheck::takenAway_data() {
-    QTest::addColumn<save::Image>("picture");
+void TestShownProof::takenAway_data() {
+    QTest::addColumn<picture::Image>("picture");
     QTest::addColumn<QString>("size");
     QTest::newRow("foreign centre pixels") << testsupport::WithModuleCentres(kHello, 9, kForeign, 0, 255) << "300";
     QTest::newRow("one dark pixel in a light module") << OneDarkPixel() << "300";
@@ -127,27 +134,27 @@ void TestPictureCheck::takenAway_data() {
         << "300";
 }
 
-// What a copy, a drag (PictureToTakeAway) and a save (SavePictureWithNotes)
+// What a copy, a drag (ImageToTakeAway) and a save (SavePictureWithNotes)
 // hand out reads as the payload in both decoders, drawn in pure black and
 // white; or the user is told it does not match. Never a silent other code.
-void TestPictureCheck::takenAway() {
-    QFETCH(save::Image, picture);
+void TestShownProof::takenAway() {
+    QFETCH(picture::Image, picture);
     QFETCH(QString, size);
-    const qr::Bytes png = testsupport::PngBytes(picture);
-    const qr::PictureProof proof = CheckPicture(ToQImage(picture), kHello);
+    const payload::Bytes png = testsupport::PngBytes(picture);
+    const proof::PictureProof proof = app::ProveShownPicture(app::ToQImage(picture), kHello);
 
-    const TakenPicture taken = PictureToTakeAway(png, size.toStdString(), size.toStdString(), proof);
-    const save::Image& copied = std::get<save::Image>(taken.image);
+    const app::TakenImage taken = app::ImageToTakeAway(png, size.toStdString(), size.toStdString(), proof);
+    const picture::Image& copied = std::get<picture::Image>(taken.image);
     if (proof.matches()) {
         QVERIFY(testsupport::ReadsInBoth(copied, kHello));
         QVERIFY(PureBlackAndWhite(copied));
         QCOMPARE(taken.notes, std::vector<std::string>{});
     } else {
-        QCOMPARE(taken.notes, std::vector<std::string>{kMismatchNote});
+        QCOMPARE(taken.notes, std::vector<std::string>{app::kMismatchNote});
     }
 
     QTemporaryDir folder;
-    const save::SaveMessage message = SavePictureWithNotes(
+    const save::SaveMessage message = app::SavePictureWithNotes(
         {.picture = png,
          .widthText = size.toStdString(),
          .heightText = size.toStdString(),
@@ -158,25 +165,25 @@ void TestPictureCheck::takenAway() {
     QFile file(folder.filePath(QStringLiteral("2016年12月30日21时5分2秒二维码文件.png")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const auto saved = save::DecodeImage(qr::Bytes(bytes.begin(), bytes.end()));
+    const auto saved = picture::DecodeImage(payload::Bytes(bytes.begin(), bytes.end()));
     QVERIFY(saved);
     if (proof.matches()) {
         QCOMPARE(message.text, std::string(save::kSavedText));
         QVERIFY(testsupport::ReadsInBoth(*saved, kHello));
         QCOMPARE(saved->rgb, copied.rgb);
     } else {
-        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + kMismatchNote);
+        QCOMPARE(message.text, std::string(save::kSavedText) + "\n" + app::kMismatchNote);
     }
 }
 
-void TestPictureCheck::nullImage() {
-    QCOMPARE(CheckPicture(QImage(), ""), qr::PictureProof{});
+void TestShownProof::nullImage() {
+    QCOMPARE(app::ProveShownPicture(QImage(), ""), proof::PictureProof{});
 }
 
 // Without its reader program nothing is proven, and the check says why
 // rather than calling the picture wrong; a reader that runs and says nothing
 // has checked nothing either.
-void TestPictureCheck::readerMissing_data() {
+void TestShownProof::readerMissing_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("missing");
     QTest::newRow("no such program") << "/nonexistent/qr-picture-reader" << true;
@@ -192,39 +199,39 @@ void TestPictureCheck::readerMissing_data() {
     QTest::newRow("says nothing") << "/bin/true" << false;
 }
 
-void TestPictureCheck::readerMissing() {
+void TestShownProof::readerMissing() {
     QFETCH(QString, program);
     QFETCH(bool, missing);
-    const qr::PictureProof proof =
-        CheckPicture(ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
-    QCOMPARE(proof.verdict, qr::Verdict::Unchecked);
+    const proof::PictureProof proof =
+        app::ProveShownPicture(app::ToQImage(testsupport::ServicePicture(kHello)), kHello, {}, program.toStdString());
+    QCOMPARE(proof.verdict, proof::Verdict::Unchecked);
     QCOMPARE(proof.readerMissing, missing);
     QCOMPARE(proof.matrix.has_value(), false);
-    QCOMPARE(UnprovenText(proof), missing ? kReaderMissingText : kUncheckedText);
+    QCOMPARE(app::UnprovenText(proof), missing ? app::kReaderMissingText : app::kUncheckedText);
 }
 
 // The plain image as Qt shows it, pixel for pixel; one that holds fewer bytes
 // than its size needs is no image.
-void TestPictureCheck::toQImage() {
-    const save::Image image{2, 1, {255, 0, 0, 0, 0, 255}};
-    const QImage converted = ToQImage(image);
+void TestShownProof::toQImage() {
+    const picture::Image image{2, 1, {255, 0, 0, 0, 0, 255}};
+    const QImage converted = app::ToQImage(image);
     QCOMPARE(converted.size(), QSize(2, 1));
     QCOMPARE(converted.pixelColor(0, 0), QColor(255, 0, 0));
     QCOMPARE(converted.pixelColor(1, 0), QColor(0, 0, 255));
-    QVERIFY(ToQImage(save::Image{2, 2, image.rgb}).isNull());
-    QVERIFY(ToQImage(save::Image{}).isNull());
+    QVERIFY(app::ToQImage(picture::Image{2, 2, image.rgb}).isNull());
+    QVERIFY(app::ToQImage(picture::Image{}).isNull());
 }
 
-void TestPictureCheck::takeAwayNotes_data() {
+void TestShownProof::takeAwayNotes_data() {
     // clang-format off
-    QTest::addColumn<qr::PictureProof>("proof");
+    QTest::addColumn<proof::PictureProof>("proof");
     QTest::addColumn<int>("side");
     QTest::addColumn<bool>("sizeReplaced");
     QTest::addColumn<QStringList>("notes");
 
     // 21 modules and a quiet zone of 2: three pixels a module from 75 on.
-    const qr::PictureProof matrix = MatrixProof(21);
-    const QString small = QString::fromStdString(MayNotScanNote(75));
+    const proof::PictureProof matrix = MatrixProof(21);
+    const QString small = QString::fromStdString(app::MayNotScanNote(75));
     QTest::newRow("three pixels a module") << matrix << 75 << false << QStringList();
     QTest::newRow("larger") << matrix << 4096 << false << QStringList();
     // Files of two-pixel modules read back, and do not scan once printed.
@@ -232,32 +239,32 @@ void TestPictureCheck::takeAwayNotes_data() {
     QTest::newRow("one pixel a module") << matrix << 30 << false << QStringList{small};
     QTest::newRow("89 modules at 300") << MatrixProof(89) << 300 << false << QStringList();
     QTest::newRow("89 modules at 278") << MatrixProof(89) << 278 << false
-                                       << QStringList{QString::fromStdString(MayNotScanNote(279))};
+                                       << QStringList{QString::fromStdString(app::MayNotScanNote(279))};
     QTest::newRow("size replaced") << matrix << 300 << true
                                    << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。"};
     // Never only the note on the size for a picture not proven.
-    const qr::PictureProof mismatch{qr::Verdict::Mismatch, {}, true};
+    const proof::PictureProof mismatch{proof::Verdict::Mismatch, {}, true};
     QTest::newRow("mismatch, readable or not") << mismatch << 20 << false
-                                               << QStringList{QString::fromStdString(kMismatchNote)};
+                                               << QStringList{QString::fromStdString(app::kMismatchNote)};
     QTest::newRow("mismatch, size replaced") << mismatch << 300 << true
-        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(kMismatchNote)};
-    QTest::newRow("unchecked") << qr::PictureProof{} << 20 << false << QStringList{QString::fromUtf8(kUncheckedNote)};
-    QTest::newRow("reader missing") << qr::PictureProof{.readerMissing = true} << 300 << false
-                                    << QStringList{QString::fromUtf8(kReaderMissingNote)};
+        << QStringList{"注意：图片大小应在 1 到 4096 之间，已使用原图大小 300×300。", QString::fromStdString(app::kMismatchNote)};
+    QTest::newRow("unchecked") << proof::PictureProof{} << 20 << false << QStringList{QString::fromUtf8(app::kUncheckedNote)};
+    QTest::newRow("reader missing") << proof::PictureProof{.readerMissing = true} << 300 << false
+                                    << QStringList{QString::fromUtf8(app::kReaderMissingNote)};
     // clang-format on
 }
 
-void TestPictureCheck::takeAwayNotes() {
-    QFETCH(qr::PictureProof, proof);
+void TestShownProof::takeAwayNotes() {
+    QFETCH(proof::PictureProof, proof);
     QFETCH(int, side);
     QFETCH(bool, sizeReplaced);
     QFETCH(QStringList, notes);
     QStringList told;
-    for (const std::string& note : TakeAwayNotes(proof, {side, side}, sizeReplaced))
+    for (const std::string& note : app::TakeAwayNotes(proof, {side, side}, sizeReplaced))
         told << QString::fromStdString(note);
     QCOMPARE(told, notes);
-    QCOMPARE(NoteLines({"a", "b"}), "\na\nb");
+    QCOMPARE(app::NoteLines({"a", "b"}), "\na\nb");
 }
 
-QTEST_MAIN(TestPictureCheck)
-#include "tst_picture_check.moc"
+QTEST_MAIN(TestShownProof)
+#include "tst_shown_proof.moc"

@@ -4,17 +4,17 @@
 
 #include <string>
 
-namespace qrservice {
+namespace service {
 
-// The service's side of the windows' lock file.
-class WindowLock {
+// The service's watch on the window lock: the lock file every window holds.
+class WindowLockWatch {
 public:
     // The lock file at `path`, an absolute path; nothing is opened yet.
-    explicit WindowLock(std::string path) : path_(std::move(path)) {}
+    explicit WindowLockWatch(std::string path) : path_(std::move(path)) {}
     // Releases the file if it is still taken.
-    ~WindowLock();
-    WindowLock(const WindowLock&) = delete;
-    WindowLock& operator=(const WindowLock&) = delete;
+    ~WindowLockWatch();
+    WindowLockWatch(const WindowLockWatch&) = delete;
+    WindowLockWatch& operator=(const WindowLockWatch&) = delete;
 
     // Takes the file exclusively (made when missing), keeping windows out
     // until release(); false only while a window holds it. True with nothing
@@ -34,4 +34,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace qrservice
+}  // namespace service

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "support/image_files.h"
 
 #include <jpeglib.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <random>
 #include <utility>
 
-namespace fixtures {
+namespace testsupport {
 namespace {
 
 void PutU32Big(Bytes& out, std::uint32_t value) {
@@ -237,21 +237,21 @@ std::optional<std::vector<JpegSegment>> ReadJpegSegments(const Bytes& jpeg) {
     return segments;
 }
 
-save::Image MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels) {
-    save::Image image{width, height, {}};
+picture::Image MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels) {
+    picture::Image image{width, height, {}};
     for (std::uint32_t pixel : pixels)
         image.rgb.insert(image.rgb.end(), {static_cast<std::uint8_t>(pixel >> 16),
                                            static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel)});
     return image;
 }
 
-save::Image QrLikeImage(int size, int moduleSize) {
+picture::Image QrLikeImage(int size, int moduleSize) {
     std::mt19937 random(5);
     const int modules = (size + moduleSize - 1) / moduleSize;
     std::vector<bool> dark(static_cast<std::size_t>(modules) * modules);
     for (std::size_t i = 0; i < dark.size(); ++i)
         dark[i] = random() & 1;
-    save::Image image{size, size, Bytes(3 * static_cast<std::size_t>(size) * size)};
+    picture::Image image{size, size, Bytes(3 * static_cast<std::size_t>(size) * size)};
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const std::uint8_t value = dark[(y / moduleSize) * modules + x / moduleSize] ? 0 : 255;
@@ -293,4 +293,4 @@ std::string StderrCapture::Finish() {
     return text;
 }
 
-}  // namespace fixtures
+}  // namespace testsupport

@@ -6,20 +6,20 @@
 
 #include <string>
 
-namespace qr {
+namespace client {
 
 // Holds the window's share of the window lock for as long as it lives.
-class WindowPresence {
+class WindowLock {
 public:
     // Takes the shared lock for a private service, making the folder when
     // needed and waiting up to 2 s for a service removing it. Nothing for TCP
     // or an unusable folder: such a window does not count.
-    explicit WindowPresence(const ServiceRoute& route);
+    explicit WindowLock(const ServiceRoute& route);
     // Lets go of the lock; the last window to go removes the folder when no
     // service is left in it to do so.
-    ~WindowPresence();
-    WindowPresence(const WindowPresence&) = delete;
-    WindowPresence& operator=(const WindowPresence&) = delete;
+    ~WindowLock();
+    WindowLock(const WindowLock&) = delete;
+    WindowLock& operator=(const WindowLock&) = delete;
 
     // Whether the lock is held.
     bool held() const { return fd_ >= 0; }
@@ -29,4 +29,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace qr
+}  // namespace client
