@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace client {
@@ -79,6 +80,7 @@ struct Transfer {
     const PeerCheck* acceptPeer;  // null: any server
     curl_socket_t socket = CURL_SOCKET_BAD;
     bool overCap = false;
+    bool outOfMemory = false;
 };
 
 // Refusing to take bytes makes libcurl end the transfer with a write error.
@@ -89,7 +91,13 @@ std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* cont
         transfer.overCap = true;
         return 0;
     }
-    transfer.body.insert(transfer.body.end(), data, data + length);
+    // No exception may cross libcurl's C frames.
+    try {
+        transfer.body.insert(transfer.body.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        transfer.outOfMemory = true;
+        return 0;
+    }
     return length;
 }
 
@@ -117,8 +125,10 @@ FetchFailure FailureOf(CURLcode code, const Transfer& transfer) {
     case CURLE_OPERATION_TIMEDOUT: return FetchFailure::TimedOut;
     case CURLE_UNSUPPORTED_PROTOCOL:  // an answer without an HTTP status line
     case CURLE_WEIRD_SERVER_REPLY: return FetchFailure::Unusable;
+    case CURLE_OUT_OF_MEMORY: return FetchFailure::OutOfMemory;
     case CURLE_WRITE_ERROR:
         if (transfer.overCap) return FetchFailure::Unusable;
+        if (transfer.outOfMemory) return FetchFailure::OutOfMemory;
         break;
     default: break;
     }
@@ -236,7 +246,7 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     const std::optional<CURLcode> ended = Perform(easy.get(), keepWaiting);
     if (!ended) return {{}, FetchFailure::Abandoned};
     const FetchFailure failure = FailureOf(*ended, transfer);
-    if (failure == FetchFailure::Unusable) return {{}, failure};
+    if (failure == FetchFailure::Unusable || failure == FetchFailure::OutOfMemory) return {{}, failure};
     return {std::move(transfer.body), failure};
 }
 

@@ -31,6 +31,7 @@ enum class FetchFailure {
     TimedOut,       // the connection or the whole fetch took too long
     Interrupted,    // the connection broke before the answer was complete
     Unusable,       // the answer was no HTTP, or its body exceeded maxBodyBytes
+    OutOfMemory,    // no memory for the answer or the transfer: no bytes
     Abandoned,      // the caller stopped waiting (KeepWaiting): no bytes, nothing to tell the user
 };
 
@@ -73,8 +74,8 @@ bool OpenHttpClient();
 
 // One HTTP/1.0 GET of an http `url` (over unixSocketPath when given): the body
 // whatever the status, as far as it came on a break or time-out, none when
-// nothing was sent or Unusable; `failure` tells which. No redirects, no
-// cookies, no proxy for loopback. acceptPeer refusing: PeerRefused, unsent;
+// nothing was sent, Unusable or OutOfMemory; `failure` tells which. No
+// redirects, no cookies, no proxy for loopback. acceptPeer refusing: PeerRefused, unsent;
 // keepWaiting false: Abandoned within about 50 ms, whatever the deadlines.
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = {}, const std::string& unixSocketPath = {},
                      const PeerCheck& acceptPeer = {}, const KeepWaiting& keepWaiting = {});

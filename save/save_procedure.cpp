@@ -28,7 +28,8 @@ std::string WriteFailureText(const WriteResult& result, const std::string& folde
 }
 
 // Decoding, scaling and encoding may each need memory in proportion to the
-// picture or the chosen size; the write is reached only with the file whole.
+// picture or the chosen size; the write is reached only with the file and
+// its message whole, so that nothing after it can run out of memory.
 SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format, const std::string& path) {
     auto toSave = ImageToSave(request.picture, request.widthText, request.heightText, request.matrix);
     if (const auto* failure = std::get_if<ImageFailure>(&toSave))
@@ -37,11 +38,12 @@ SaveOutcome WritePicture(const SaveRequest& request, picture::ImageFormat format
     // Only memory can make encoding a well-formed image fail.
     const std::optional<payload::Bytes> encoded = picture::EncodeImage(image, format);
     if (!encoded) return FailureOutcome(std::string(kOutOfMemoryText));
+    const PictureSize size{image.width, image.height};
+    std::string text = std::string(kSavedText) + (request.savedNotes ? request.savedNotes(size) : std::string());
+    SaveOutcome saved{{std::move(text), msgbox::kInformationIcon, std::string(kNoticeTitle)}, path, size};
     const WriteResult written = WriteFileAtomically(path, *encoded);
     if (!written.ok()) return FailureOutcome(WriteFailureText(written, request.folder, path));
-    return {{std::string(kSavedText), msgbox::kInformationIcon, std::string(kNoticeTitle)},
-            path,
-            {image.width, image.height}};
+    return saved;
 }
 
 }  // namespace

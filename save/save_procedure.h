@@ -34,6 +34,8 @@ struct SaveRequest {
     std::string folder;                           // 编辑框3, exactly as the folder picker set it
     std::string format;                           // SaveFormat: "jpg", "png", "bmp" or ""
     const proof::ModuleMatrix* matrix = nullptr;  // the picture's symbol, when the proof found it
+    // Appended to kSavedText, given the size about to be written; empty: nothing.
+    std::function<std::string(PictureSize saved)> savedNotes;
 };
 
 // The one message box a save ends with; flags as msgbox/msgbox.h gives them.
@@ -75,8 +77,9 @@ struct SaveOutcome {
 
 // The checks in order (picture, width text, folder, format "jpg", "png" or
 // "bmp"), then ImageToSave encoded and written atomically to SavedFilePath,
-// `now` called once: that file alone, only on kSavedText. Every failure, memory
-// too (kOutOfMemoryText), comes with msgbox::kStopIcon and msgbox::kErrorTitle.
+// `now` called once: that file alone, only on kSavedText and its savedNotes.
+// Every failure, memory too (kOutOfMemoryText, never once the file is
+// written), comes with msgbox::kStopIcon and msgbox::kErrorTitle.
 SaveOutcome SavePicture(const SaveRequest& request, const std::function<std::tm()>& now);
 
 }  // namespace save

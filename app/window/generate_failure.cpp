@@ -55,6 +55,7 @@ std::string FetchCause(const client::FetchResult& fetched) {
     case client::FetchFailure::NoHttpClient:
         return "二维码生成器安装不完整：找不到可用的 libcurl 网络库（7.85 或更新的版本），请重新安装。";
     case client::FetchFailure::Unusable: return "二维码图片服务返回的不是图片。";
+    case client::FetchFailure::OutOfMemory: return std::string(kGenerateOutOfMemoryText);
     case client::FetchFailure::CannotConnect:
     case client::FetchFailure::PeerRefused: return "无法连接二维码图片服务，请稍后再试。";
     case client::FetchFailure::TimedOut: return "二维码图片服务没有响应，请稍后再试。";

@@ -127,16 +127,25 @@ void MainWindow::onTextEdited() {
     }
 }
 
-void MainWindow::run(const payload::PageOutcome& outcome) {
-    if (const auto* refusal = std::get_if<payload::FieldRefusal>(&outcome)) {
-        platform_.messageBox(refusal->message, msgbox::kStopIcon, refusal->title);
-        return;
+void MainWindow::generate(const std::function<payload::PageOutcome()>& page) {
+    try {
+        const payload::PageOutcome outcome = page();
+        if (const auto* refusal = std::get_if<payload::FieldRefusal>(&outcome)) {
+            platform_.messageBox(refusal->message, msgbox::kStopIcon, refusal->title);
+            return;
+        }
+        ShowQrImage(std::get<payload::PagePlan>(outcome));
+    } catch (const std::bad_alloc&) {
+        // Whatever the box held may no longer match its proof.
+        controls_.picture->setPicture({});
+        shownProof_ = {};
+        platform_.messageBox(GenerateFailedMessage({{{}, client::FetchFailure::OutOfMemory}}), msgbox::kStopIcon,
+                             std::string(msgbox::kErrorTitle));
     }
-    ShowQrImage(std::get<payload::PagePlan>(outcome));
 }
 
 void MainWindow::GenerateTextQr() {
-    run(payload::PlanTextQr(EditBoxText(controls_.text)));
+    generate([&] { return payload::PlanTextQr(EditBoxText(controls_.text)); });
 }
 
 payload::CardFields MainWindow::cardFields() const {
@@ -154,27 +163,28 @@ payload::CardFields MainWindow::cardFields() const {
 }
 
 void MainWindow::GenerateCardQr() {
-    run(payload::PlanCardQr(cardFields()));
+    generate([&] { return payload::PlanCardQr(cardFields()); });
 }
 
 void MainWindow::GenerateUrlQr() {
-    run(payload::PlanUrlQr(EditBoxText(controls_.url)));
+    generate([&] { return payload::PlanUrlQr(EditBoxText(controls_.url)); });
 }
 
 void MainWindow::GenerateSmsQr() {
-    run(payload::PlanSmsQr(EditBoxText(controls_.smsNumber), EditBoxText(controls_.smsContent)));
+    generate([&] { return payload::PlanSmsQr(EditBoxText(controls_.smsNumber), EditBoxText(controls_.smsContent)); });
 }
 
 void MainWindow::GenerateWifiQr() {
-    run(payload::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+    generate([&] { return payload::PlanWifiQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)); });
 }
 
 void MainWindow::GenerateContactQr() {
-    run(payload::PlanContactQr(cardFields()));
+    generate([&] { return payload::PlanContactQr(cardFields()); });
 }
 
 void MainWindow::GenerateWifiJoinQr() {
-    run(payload::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)));
+    generate(
+        [&] { return payload::PlanWifiJoinQr(EditBoxText(controls_.wifiName), EditBoxText(controls_.wifiPassword)); });
 }
 
 void MainWindow::ShowQrImage(const payload::PagePlan& plan) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class QAbstractButton;
@@ -72,7 +73,9 @@ protected:
 private:
     void wireEvents();
     void onTextEdited();
-    void run(const payload::PageOutcome& outcome);
+    // One generate: the page's checks and plan, then ShowQrImage. Out of
+    // memory anywhere in it, the box is emptied and one message says so.
+    void generate(const std::function<payload::PageOutcome()>& page);
     // A proven picture is shown as its proven modules drawn anew at the box's
     // size, never as the service's pixels.
     void showProvenModules();

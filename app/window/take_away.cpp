@@ -4,8 +4,6 @@
 #include "picture/module_layout.h"
 #include "proof/module_matrix.h"
 
-#include <new>
-
 namespace app {
 
 namespace {
@@ -63,15 +61,9 @@ TakenImage ImageToTakeAway(const payload::Bytes& picture, std::string_view width
 save::SaveMessage SavePictureWithNotes(save::SaveRequest request, const proof::PictureProof& proof,
                                        const std::function<std::tm()>& now) {
     request.matrix = ProvenModules(proof);
-    save::SaveOutcome outcome = save::SavePicture(request, now);
-    if (outcome.savedPath.empty()) return outcome.message;
-    try {
-        outcome.message.text += NoteLines(TakeAwayNotes(
-            proof, outcome.savedSize, !save::RequestedPictureSize(request.widthText, request.heightText)));
-    } catch (const std::bad_alloc&) {
-        // The file is written: saying so matters more than the notes.
-    }
-    return outcome.message;
+    const bool sizeReplaced = !save::RequestedPictureSize(request.widthText, request.heightText);
+    request.savedNotes = [&](save::PictureSize saved) { return NoteLines(TakeAwayNotes(proof, saved, sizeReplaced)); };
+    return save::SavePicture(request, now).message;
 }
 
 }  // namespace app

@@ -9,10 +9,12 @@
 #include "msgbox/msgbox.h"
 #include "payload/bytes.h"
 #include "payload/pages.h"
+#include "support/answer_child.h"
 #include "support/desktop_request.h"
 #include "support/fake_platform.h"
 #include "support/fixture_server.h"
 #include "support/image_files.h"
+#include "support/memory_limit.h"
 #include "support/page_cases.h"
 #include "support/service_answer.h"
 #include "window_driver.h"
@@ -110,6 +112,7 @@ private slots:
     void failedFetches();
     void unreachableHostEmptiesPicture();
     void stalledServiceNamed();
+    void outOfMemoryTold();
     void lengthLimit_data();
     void lengthLimit();
 
@@ -520,6 +523,27 @@ void TestGenerate::stalledServiceNamed() {
     QVERIFY(Find<app::PictureBox>(window, "图片框1")->picture().empty());
     const std::string message = kFailed + "\n二维码图片服务没有响应，请稍后再试。";
     QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
+}
+
+// Out of memory during a generate: one box says so, the box is emptied, and
+// the window and what was typed stay.
+void TestGenerate::outOfMemoryTold() {
+    if (!testsupport::kAddressSpaceLimitWorks) QSKIP("AddressSanitizer reserves the address space");
+    showSamplePicture();
+    const testsupport::AnswerChild server(HttpAnswer(200, std::string(12 << 20, 'x')).bytes);
+    QVERIFY(!server.baseAddress().empty());
+    app::MainWindow window(platform_, client::ServiceRoute{.baseAddress = server.baseAddress()});
+    Find<app::PictureBox>(window, "图片框1")->setPicture(Find<app::PictureBox>(*window_, "图片框1")->picture());
+    SetContent(Find(window, "编辑框_文本"), QStringLiteral("kept"));
+    {
+        const testsupport::AddressSpaceLimit limit(4 << 20);
+        QVERIFY(limit.active());
+        QTest::mouseClick(Find(window, "按钮1"), Qt::LeftButton);
+    }
+    QVERIFY(Find<app::PictureBox>(window, "图片框1")->picture().empty());
+    const std::string message = kFailed + "\n" + std::string(app::kGenerateOutOfMemoryText);
+    QCOMPARE(platform_.messages, (std::vector<ShownMessage>{{message, msgbox::kStopIcon, "错误"}}));
+    QCOMPARE(Find<QPlainTextEdit>(window, "编辑框_文本")->toPlainText(), QStringLiteral("kept"));
 }
 
 void TestGenerate::lengthLimit_data() {

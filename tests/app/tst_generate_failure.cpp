@@ -72,6 +72,7 @@ void TestGenerateFailure::causeLines_data() {
         "二维码生成器安装不完整：找不到可用的 libcurl 网络库（7.85 或更新的版本），请重新安装。");
     row("answer is no picture", Failure::None, html.toUtf8(), "二维码图片服务返回的不是图片。");
     row("answer is no HTTP", Failure::Unusable, none, "二维码图片服务返回的不是图片。");
+    row("out of memory", Failure::OutOfMemory, none, "内存不足，请关闭一些程序后再试。");
     row("empty answer", Failure::None, none, "二维码图片服务返回的内容是空的。");
     row("picture over 1024 x 1024 pixels", Failure::None, ToBytes(BlackPng(1025, 1024)),
         "二维码图片服务返回的图片太大，无法显示。");

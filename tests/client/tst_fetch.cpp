@@ -7,7 +7,9 @@
 #include "payload/bytes.h"
 #include "payload/encoding.h"
 #include "payload/request.h"
+#include "support/answer_child.h"
 #include "support/fixture_server.h"
+#include "support/memory_limit.h"
 
 #include <QtTest>
 
@@ -55,6 +57,7 @@ private slots:
     void otherSchemesMakeNoTraffic();
     void loopbackHostsBypassTheProxy_data();
     void loopbackHostsBypassTheProxy();
+    void outOfMemoryGivesNoBytes();
     void everyCurlFlavourServes_data();
     void everyCurlFlavourServes();
 };
@@ -245,6 +248,23 @@ void TestFetch::loopbackHostsBypassTheProxy() {
     FixtureServer server;
     const std::string url = "http://" + host.toStdString() + ":" + std::to_string(server.port()) + "/";
     QCOMPARE(ToBytes(client::FetchUrl(url).body), QByteArray::fromStdString(testsupport::SamplePng()));
+}
+
+// Without memory for the answer the fetch says so and keeps no bytes; no
+// exception crosses libcurl's frames.
+void TestFetch::outOfMemoryGivesNoBytes() {
+    if (!testsupport::kAddressSpaceLimitWorks) QSKIP("AddressSanitizer reserves the address space");
+    QVERIFY(client::OpenHttpClient());
+    const testsupport::AnswerChild server(HttpAnswer(200, std::string(12 << 20, 'x')).bytes);
+    QVERIFY(!server.baseAddress().empty());
+    client::FetchResult fetched;
+    {
+        const testsupport::AddressSpaceLimit limit(4 << 20);
+        QVERIFY(limit.active());
+        fetched = client::FetchUrl(server.baseAddress() + "/api.php?text=%41");
+    }
+    QCOMPARE(fetched.failure, client::FetchFailure::OutOfMemory);
+    QVERIFY(fetched.body.empty());
 }
 
 void TestFetch::everyCurlFlavourServes_data() {
