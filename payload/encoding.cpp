@@ -88,7 +88,7 @@ std::size_t OneWideCharacter(std::string_view rest) {
 // Every conversion goes through UTF-16 in two steps, as Windows converts between
 // code pages: a direct conversion would do for valid text, but the chain keeps
 // invalid bytes (U+FFFD) and lone surrogates ('?') exactly as that one does.
-Bytes MultiByteToWide(std::string_view text, CodePage codePage) {
+Bytes AnsiToWide(std::string_view text, CodePage codePage) {
     static constexpr char kReplacementCharacter[] = {'\xFD', '\xFF'};  // U+FFFD, little-endian
     const Converter converter(kWideName, IconvName(codePage));
     std::string wide;
@@ -114,14 +114,14 @@ std::string Utf8ToGb18030(std::string_view utf8) {
     return converter.convert(utf8, {kReplacementCharacter, 4}, OneByte);
 }
 
-std::string MultiByteToUtf8(std::string_view text, CodePage codePage) {
-    return WideToMultiByte(MultiByteToWide(text, codePage), CodePage::Utf8);
+std::string AnsiToUtf8(std::string_view text, CodePage codePage) {
+    return WideToMultiByte(AnsiToWide(text, codePage), CodePage::Utf8);
 }
 
 std::string EncodePayload(std::string_view payload, CodePage codePage) {
     if (payload.empty()) return {};
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    const std::string utf8 = MultiByteToUtf8(payload, codePage);
+    const std::string utf8 = AnsiToUtf8(payload, codePage);
     std::string encoded;
     encoded.reserve(3 * utf8.size());
     for (const unsigned char byte : utf8) {

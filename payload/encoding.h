@@ -20,9 +20,9 @@ inline constexpr CodePage kSystemCodePage = CodePage::Utf8;
 // Converts `text` (in `codePage`) to UTF-16LE followed by one zero code unit.
 // Invalid input sequences never fail the call: each becomes U+FFFD. A value
 // outside CodePage converts nothing: only the zero unit.
-Bytes MultiByteToWide(std::string_view text, CodePage codePage);
+Bytes AnsiToWide(std::string_view text, CodePage codePage);
 
-// A UTF-16LE buffer (as MultiByteToWide makes) in `codePage`, cut at the first
+// A UTF-16LE buffer (as AnsiToWide makes) in `codePage`, cut at the first
 // zero unit; characters the target cannot hold and malformed units (a lone
 // surrogate, a stray odd byte) become '?'. A value outside CodePage gives "".
 std::string WideToMultiByte(const Bytes& wide, CodePage codePage);
@@ -33,7 +33,7 @@ std::string WideToMultiByte(const Bytes& wide, CodePage codePage);
 std::string Utf8ToGb18030(std::string_view utf8);
 
 // `text` (in `codePage`) as UTF-8, without byte order mark.
-std::string MultiByteToUtf8(std::string_view text, CodePage codePage = kSystemCodePage);
+std::string AnsiToUtf8(std::string_view text, CodePage codePage = kSystemCodePage);
 
 // The value of the service's `text` parameter: every UTF-8 byte of `payload`
 // as "%" and two upper-case hex digits. The empty payload gives "".

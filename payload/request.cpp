@@ -18,7 +18,7 @@ std::string RequestUrl(const PagePlan& plan, std::string_view serviceBase) {
 std::string SymbolText(const PagePlan& plan) {
     // The prefix's "smsto" goes out unescaped, and the service decodes it
     // with the payload into the same text parameter.
-    const std::string utf8 = MultiByteToUtf8(plan.payload);
+    const std::string utf8 = AnsiToUtf8(plan.payload);
     return plan.kind == RequestKind::TextMessage ? "smsto" + utf8 : utf8;
 }
 

@@ -90,18 +90,18 @@ void TestEncoding::encodedLengthIsThreeTimesUtf8Length() {
 
 void TestEncoding::workedExampleStageByStage() {
     const QByteArray cp936("\x61\x20\x62\xC2\xEB", 5);
-    const payload::Bytes wide = payload::MultiByteToWide(View(cp936), payload::CodePage::Gbk);
+    const payload::Bytes wide = payload::AnsiToWide(View(cp936), payload::CodePage::Gbk);
     QCOMPARE(ToBytes(wide), QByteArray("\x61\x00\x20\x00\x62\x00\x01\x78\x00\x00", 10));
 
     const std::string utf8 = payload::WideToMultiByte(wide, payload::CodePage::Utf8);
     QCOMPARE(QByteArray::fromStdString(utf8), QByteArray("\x61\x20\x62\xE7\xA0\x81"));
-    QCOMPARE(payload::MultiByteToUtf8(View(cp936), payload::CodePage::Gbk), utf8);
+    QCOMPARE(payload::AnsiToUtf8(View(cp936), payload::CodePage::Gbk), utf8);
     QCOMPARE(payload::EncodePayload(View(cp936), payload::CodePage::Gbk), std::string("%61%20%62%E7%A0%81"));
 
     // The window delivers UTF-8: the same stages, the same result.
     const QByteArray windowText("a b码");
-    QCOMPARE(ToBytes(payload::MultiByteToWide(View(windowText), payload::CodePage::Utf8)), ToBytes(wide));
-    QCOMPARE(payload::MultiByteToUtf8(View(windowText)), utf8);
+    QCOMPARE(ToBytes(payload::AnsiToWide(View(windowText), payload::CodePage::Utf8)), ToBytes(wide));
+    QCOMPARE(payload::AnsiToUtf8(View(windowText)), utf8);
 }
 
 void TestEncoding::invalidInputIsReplacedNotFatal_data() {
@@ -127,7 +127,7 @@ void TestEncoding::invalidInputIsReplacedNotFatal() {
     QFETCH(QByteArray, input);
     QFETCH(payload::CodePage, codePage);
     QFETCH(QByteArray, utf8);
-    QCOMPARE(QByteArray::fromStdString(payload::MultiByteToUtf8(View(input), codePage)), utf8);
+    QCOMPARE(QByteArray::fromStdString(payload::AnsiToUtf8(View(input), codePage)), utf8);
     QCOMPARE(payload::EncodePayload(View(input), codePage).size(), std::size_t(3 * utf8.size()));
 }
 
@@ -136,7 +136,7 @@ void TestEncoding::unrepresentableCharactersBecomeQuestionMarks_data() {
     QTest::addColumn<QByteArray>("wide");
     QTest::addColumn<payload::CodePage>("codePage");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("emoji has no CP936 form") << ToBytes(payload::MultiByteToWide("a😀b", payload::CodePage::Utf8))
+    QTest::newRow("emoji has no CP936 form") << ToBytes(payload::AnsiToWide("a😀b", payload::CodePage::Utf8))
                                              << payload::CodePage::Gbk << QByteArray("a?b");
     QTest::newRow("lone high surrogate") << QByteArray("a\x00\x00\xD8" "b\x00", 6) << payload::CodePage::Utf8
                                          << QByteArray("a?b");
@@ -179,8 +179,8 @@ void TestEncoding::countsGb18030Bytes() {
 
 void TestEncoding::unknownCodePageConvertsNothing() {
     const auto unknown = static_cast<payload::CodePage>(12345);
-    QCOMPARE(ToBytes(payload::MultiByteToWide("abc", unknown)), QByteArray("\x00\x00", 2));
-    QCOMPARE(payload::WideToMultiByte(payload::MultiByteToWide("abc", payload::CodePage::Utf8), unknown),
+    QCOMPARE(ToBytes(payload::AnsiToWide("abc", unknown)), QByteArray("\x00\x00", 2));
+    QCOMPARE(payload::WideToMultiByte(payload::AnsiToWide("abc", payload::CodePage::Utf8), unknown),
              std::string());
 }
 

@@ -45,7 +45,7 @@ payload::RequestKind KindOf(Page page) {
 }
 
 std::size_t Cp936Length(const std::string& utf8) {
-    return payload::WideToMultiByte(payload::MultiByteToWide(utf8, payload::CodePage::Utf8), payload::CodePage::Gbk)
+    return payload::WideToMultiByte(payload::AnsiToWide(utf8, payload::CodePage::Utf8), payload::CodePage::Gbk)
         .size();
 }
 
