@@ -76,6 +76,14 @@ QRect Frame(const QString& id, const QProcessEnvironment& environment) {
                  Number(window, QStringLiteral("Height: (\\d+)")) + top + bottom);
 }
 
+// Where the window `id` asked the manager to put its frame (its normal hints'
+// position, north-west gravity).
+QPoint AskedPosition(const QString& id, const QProcessEnvironment& environment) {
+    const QString hints = Query({"xprop", "-id", id, "WM_NORMAL_HINTS"}, environment);
+    return QPoint(Number(hints, QStringLiteral("user specified location: (-?\\d+), ")),
+                  Number(hints, QStringLiteral("user specified location: -?\\d+, (-?\\d+)")));
+}
+
 }  // namespace
 
 class TestWindowManager : public QObject {
@@ -134,11 +142,14 @@ void TestWindowManager::frameCentredAndKept() {
     const EndServiceIn service{runtime.path()};
     GroupProcess qrgen(QStringLiteral(QRGEN_PATH), {}, environment);
 
-    // Until the frame is known and centred.
+    // Until the frame is known and centred where the window itself asked for
+    // it: a manager may first place the frame there by its own rule (openbox
+    // does) and only then where the window asked before it knew its frame.
     QString id;
     QRect frame;
     const auto centred = [&] {
-        return frame.topLeft() == QPoint((kScreenWidth - frame.width()) / 2, (kScreenHeight - frame.height()) / 2);
+        const QPoint centre((kScreenWidth - frame.width()) / 2, (kScreenHeight - frame.height()) / 2);
+        return frame.topLeft() == centre && AskedPosition(id, environment) == centre;
     };
     const bool centredInTime = QTest::qWaitFor(
         [&] {
