@@ -153,6 +153,12 @@ private:
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
+// How a failure of the multi interface ends the transfer: out of memory as
+// such, anything else as a broken transfer.
+CURLcode TransferEndOf(CURLMcode code) {
+    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
+}
+
 // The transfer's end as libcurl reports it, or nothing once keepWaiting said
 // false. Driven through a multi handle, which lets the wait be cut into
 // breaths; libcurl keeps its own deadlines meanwhile.
@@ -162,8 +168,8 @@ std::optional<CURLcode> Perform(CURL* easy, const KeepWaiting& keepWaiting) {
     std::optional<CURLcode> result;
     PacedWait wait(keepWaiting);
     for (int running = 1; running > 0;) {
-        if (Curl().multi_perform(multi.get(), &running) != CURLM_OK) {
-            result = CURLE_OUT_OF_MEMORY;
+        if (const CURLMcode code = Curl().multi_perform(multi.get(), &running); code != CURLM_OK) {
+            result = TransferEndOf(code);
             break;
         }
         if (running == 0) {
@@ -173,8 +179,9 @@ std::optional<CURLcode> Perform(CURL* easy, const KeepWaiting& keepWaiting) {
             break;
         }
         if (!wait.keepWaiting()) break;
-        if (Curl().multi_poll(multi.get(), nullptr, 0, int(PacedWait::kBreath.count()), nullptr) != CURLM_OK) {
-            result = CURLE_OUT_OF_MEMORY;
+        const CURLMcode code = Curl().multi_poll(multi.get(), nullptr, 0, int(PacedWait::kBreath.count()), nullptr);
+        if (code != CURLM_OK) {
+            result = TransferEndOf(code);
             break;
         }
     }
